@@ -1,0 +1,104 @@
+#pragma once
+// The software back buffer every frame is composed in. It keeps its contents
+// between shows: a frame composed without a clear lands over the last one.
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "image.h"
+
+namespace platform {
+
+enum class BlendMode {
+  Mask,   // alpha below 128 is not drawn; anything else replaces
+  Alpha,  // src * a + dst * (1 - a)
+};
+
+// Where a picture lands: the handle goes to (x, y), the picture is scaled
+// about the handle, then turned by rotation_deg (positive turns clockwise
+// on the screen).
+struct Placement {
+  float x = 0.0f;
+  float y = 0.0f;
+  float handle_x = 0.0f;
+  float handle_y = 0.0f;
+  float rotation_deg = 0.0f;
+  float scale_x = 1.0f;
+  float scale_y = 1.0f;
+};
+
+// Maps screen pixel centres back into a picture's own coordinates and
+// bounds what a placed picture can cover. Shared by drawing and by the
+// overlap test, so what is seen touching is what collides.
+struct InverseMap {
+  // local = origin + sx * (col_dir) + sy * (row_dir), where sx, sy are the
+  // screen coordinates of a pixel centre.
+  double ux = 0, uy = 0;  // local change per screen x step
+  double vx = 0, vy = 0;  // local change per screen y step
+  double ox = 0, oy = 0;  // local coordinates of screen point (0, 0)
+  bool degenerate = false;  // a zero scale covers nothing
+  // Screen pixel bounds (inclusive min, exclusive max) that can be covered.
+  int min_x = 0, min_y = 0, max_x = 0, max_y = 0;
+
+  static InverseMap For(const Placement& placement, int width, int height);
+
+  // Local coordinates of the centre of pixel (0, py); pixel px of that row
+  // lies px * (ux, uy) further on. Every user steps from these same values,
+  // so drawing and the overlap test agree to the last bit.
+  double RowX(int py) const { return ox + (py + 0.5) * vx + 0.5 * ux; }
+  double RowY(int py) const { return oy + (py + 0.5) * vy + 0.5 * uy; }
+  // Narrows [first, end) to the pixels of row py whose centres map inside a
+  // width x height picture (empty when none do).
+  void NarrowToRow(int py, int width, int height, int& first, int& end) const;
+};
+
+class Canvas {
+ public:
+  Canvas() = default;
+  Canvas(int width, int height);
+
+  void Resize(int width, int height);  // contents become black
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  const std::uint32_t* Pixels() const { return pixels_.data(); }  // ARGB8888
+  std::uint32_t PixelAt(int x, int y) const { return pixels_[static_cast<std::size_t>(y) * width_ + x]; }
+  void SetPixel(int x, int y, std::uint32_t argb) { pixels_[static_cast<std::size_t>(y) * width_ + x] = argb; }
+
+  void SetClearColor(int r, int g, int b);
+  void Clear();
+
+  void SetBlendMode(BlendMode mode) { blend_ = mode; }
+  BlendMode GetBlendMode() const { return blend_; }
+  void SetColor(int r, int g, int b);
+  void SetRotation(float degrees) { rotation_ = degrees; }
+  float Rotation() const { return rotation_; }
+  void SetScale(float sx, float sy) {
+    scale_x_ = sx;
+    scale_y_ = sy;
+  }
+  float ScaleX() const { return scale_x_; }
+  float ScaleY() const { return scale_y_; }
+
+  // Draws one frame with its handle at (x, y) in the current state.
+  void DrawImage(const Image& image, float x, float y, int frame);
+  // Draws text with the first glyph's top-left corner at (x, y), turned and
+  // scaled about that corner like an image.
+  void DrawText(std::string_view text, float x, float y);
+
+ private:
+  void DrawFrame(const Frame& frame, const Placement& placement, bool filtered);
+  void DrawGlyph(const std::uint8_t* rows, const Placement& placement);
+
+  int width_ = 0;
+  int height_ = 0;
+  std::vector<std::uint32_t> pixels_;
+  std::uint32_t clear_argb_ = 0xFF000000u;
+  BlendMode blend_ = BlendMode::Mask;
+  std::uint8_t color_r_ = 255, color_g_ = 255, color_b_ = 255;
+  float rotation_ = 0.0f;
+  float scale_x_ = 1.0f;
+  float scale_y_ = 1.0f;
+};
+
+}  // namespace platform

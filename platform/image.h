@@ -1,0 +1,62 @@
+#pragma once
+// Images: pixel maps decoded from PNG, whole or cut into equal frames.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+struct Rgb {
+  std::uint8_t r = 0, g = 0, b = 0;
+};
+
+// One frame: straight (not premultiplied) RGBA, row-major, 4 bytes a pixel
+// in the order r, g, b, a.
+struct Frame {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> rgba;
+  // One byte a texel: 1 where alpha >= 128. Built once at load so the
+  // overlap test reads a flat table and allocates nothing.
+  std::vector<std::uint8_t> opaque;
+  // Premultiplied copy used by the bilinear sampler (r*a, g*a, b*a, a).
+  std::vector<std::uint8_t> premultiplied;
+
+  std::uint8_t Alpha(int x, int y) const { return rgba[(static_cast<std::size_t>(y) * width + x) * 4 + 3]; }
+};
+
+struct Image {
+  int width = 0;   // of one frame
+  int height = 0;  // of one frame
+  float handle_x = 0.0f;
+  float handle_y = 0.0f;
+  bool filtered = true;  // bilinear sampling when drawn
+  std::vector<Frame> frames;
+
+  int FrameCount() const { return static_cast<int>(frames.size()); }
+};
+
+// Fills the derived tables (opaque, premultiplied) from rgba.
+void FinishFrame(Frame& frame);
+
+struct ImageLoadResult {
+  bool ok = false;
+  Image image;
+  std::string error;  // "path: reason" when !ok
+};
+
+// Largest width or height a PNG may declare before we refuse it.
+inline constexpr int kMaxImageSide = 8192;
+
+// Decodes a PNG from memory. Images without an alpha channel get alpha 0
+// on every pixel of mask_color and 255 elsewhere. `name` only labels errors.
+ImageLoadResult DecodePng(const std::uint8_t* data, std::size_t size, Rgb mask_color, const std::string& name);
+ImageLoadResult LoadPng(const std::string& path, Rgb mask_color);
+// Cuts the decoded picture into cells of cell_w x cell_h in reading order
+// and keeps cells first .. first + count - 1 as frames.
+ImageLoadResult CutFrames(Image whole, int cell_w, int cell_h, int first, int count, const std::string& name);
+
+void CenterHandle(Image& image);
+
+}  // namespace platform

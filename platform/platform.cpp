@@ -1,0 +1,160 @@
+#include "platform.h"
+
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+// How often loops that wait for something look again.
+constexpr int kPollMillis = 2;
+
+std::vector<std::uint8_t> ReadWholeFile(const std::string& path, bool& ok) {
+  std::ifstream file(path, std::ios::binary);
+  ok = static_cast<bool>(file);
+  if (!ok) return {};
+  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  ok = !file.bad();
+  return bytes;
+}
+
+bool StartsWith(const std::vector<std::uint8_t>& bytes, const char* magic) {
+  for (std::size_t i = 0; magic[i] != '\0'; ++i) {
+    if (i >= bytes.size() || bytes[i] != static_cast<std::uint8_t>(magic[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+Platform::Platform(Backend& backend) : backend_(backend), random_(std::make_unique<Random>()) {}
+
+Platform::~Platform() {
+  // The audio thread reads the mixer, which goes with this object.
+  if (audio_running_) backend_.StopAudio();
+}
+
+void Platform::OpenDisplay(int width, int height, int depth, int refresh_hz) {
+  std::string error;
+  if (!backend_.OpenDisplay(DisplayMode{width, height, depth, refresh_hz}, error)) throw StartupError{error};
+  canvas_.Resize(width, height);
+  // A fresh display starts from the platform's drawing defaults.
+  canvas_.SetBlendMode(BlendMode::Mask);
+  canvas_.SetColor(255, 255, 255);
+  canvas_.SetRotation(0.0f);
+  canvas_.SetScale(1.0f, 1.0f);
+  keyboard_.DiscardHits();
+  backend_.PumpEvents(keyboard_);
+  keyboard_.DiscardHits();
+}
+
+void Platform::ShowFrame() {
+  const std::int64_t now_ms = backend_.NowMicros() / 1000;
+  const std::int64_t show_ms = pacer_.NextShowTime(now_ms);
+  if (show_ms > now_ms) backend_.SleepUntilMicros(show_ms * 1000);
+  backend_.Present(canvas_);
+}
+
+void Platform::SetMaskColor(int r, int g, int b) {
+  mask_color_ = Rgb{static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(b)};
+}
+
+ImageRef Platform::LoadImage(const std::string& path) {
+  ImageLoadResult loaded = LoadPng(path, mask_color_);
+  if (!loaded.ok) throw StartupError{loaded.error};
+  return std::make_shared<Image>(std::move(loaded.image));
+}
+
+ImageRef Platform::LoadImageFrames(const std::string& path, int cell_w, int cell_h, int first, int count) {
+  ImageLoadResult loaded = LoadPng(path, mask_color_);
+  if (!loaded.ok) throw StartupError{loaded.error};
+  ImageLoadResult cut = CutFrames(std::move(loaded.image), cell_w, cell_h, first, count, path);
+  if (!cut.ok) throw StartupError{cut.error};
+  return std::make_shared<Image>(std::move(cut.image));
+}
+
+bool Platform::ImagesOverlap(const Image& a, int ax, int ay, int af, float arot, float asx, float asy, const Image& b,
+                             int bx, int by, int bf, float brot, float bsx, float bsy) {
+  return platform::ImagesOverlap(ImagePose{&a, ax, ay, af, arot, asx, asy}, ImagePose{&b, bx, by, bf, brot, bsx, bsy});
+}
+
+bool Platform::KeyHeld(int key) {
+  backend_.PumpEvents(keyboard_);
+  return keyboard_.Held(key);
+}
+
+int Platform::KeyHits(int key) {
+  backend_.PumpEvents(keyboard_);
+  return keyboard_.TakeHits(key);
+}
+
+int Platform::WaitForKey() {
+  // Presses already taken in, and keys still held, belong to the past.
+  backend_.PumpEvents(keyboard_);
+  const std::uint64_t presses_before = keyboard_.PressCount();
+  while (true) {
+    backend_.PumpEvents(keyboard_);
+    if (keyboard_.PressCount() != presses_before) return keyboard_.LastPressedKey();
+    Nap(kPollMillis);
+  }
+}
+
+std::int32_t Platform::Millis() {
+  // Wraps like the 32-bit count it stands for.
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(backend_.NowMicros() / 1000));
+}
+
+TimerRef Platform::CreateTimer(double hz) { return std::make_shared<TickTimer>(hz, backend_.NowMicros()); }
+
+std::int64_t Platform::WaitTimer(TickTimer& timer) {
+  const std::int64_t deadline = timer.WaitDeadline(backend_.NowMicros());
+  backend_.SleepUntilMicros(deadline);
+  backend_.PumpEvents(keyboard_);
+  return timer.Acknowledge(backend_.NowMicros());
+}
+
+void Platform::Pause(int milliseconds) {
+  backend_.SleepUntilMicros(backend_.NowMicros() + static_cast<std::int64_t>(milliseconds) * 1000);
+}
+
+void Platform::Nap(int milliseconds) { Pause(milliseconds); }
+
+void Platform::StartAudioOnce() {
+  if (audio_started_) return;
+  audio_started_ = true;
+  int rate = 0;
+  audio_running_ = backend_.StartAudio(mixer_, rate);
+  if (audio_running_) mixer_.SetOutputRate(rate);
+}
+
+SoundRef Platform::LoadSound(const std::string& path, bool looping) {
+  StartAudioOnce();
+  bool read_ok = false;
+  const std::vector<std::uint8_t> bytes = ReadWholeFile(path, read_ok);
+  if (!read_ok) return nullptr;
+  PcmData pcm;
+  bool decoded = false;
+  if (StartsWith(bytes, "OggS")) {
+    decoded = DecodeOgg(bytes.data(), bytes.size(), pcm);
+  } else if (StartsWith(bytes, "RIFF")) {
+    decoded = DecodeWav(bytes.data(), bytes.size(), pcm);
+  }
+  if (!decoded) return nullptr;
+  return std::make_shared<const Sound>(ConvertPcm(pcm, mixer_.OutputRate(), looping));
+}
+
+int Platform::NewChannel() { return mixer_.AllocateChannel(); }
+
+int Platform::PlaySound(const SoundRef& sound) {
+  if (!sound || !audio_running_) return 0;
+  return mixer_.PlayFree(sound);
+}
+
+void Platform::PlaySound(const SoundRef& sound, int channel) {
+  if (!sound || !audio_running_) return;
+  mixer_.Play(sound, channel);
+}
+
+}  // namespace platform

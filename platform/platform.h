@@ -1,0 +1,111 @@
+#pragma once
+// The one object the games talk to: display and drawing, images, text,
+// keys, time, random numbers, sound.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "backend.h"
+#include "canvas.h"
+#include "collide.h"
+#include "image.h"
+#include "keyboard.h"
+#include "random.h"
+#include "sound.h"
+#include "timing.h"
+
+namespace platform {
+
+using ImageRef = std::shared_ptr<Image>;
+using TimerRef = std::shared_ptr<TickTimer>;
+
+// Something the game cannot start without (its display, an image): the
+// message is one line naming what failed and why.
+struct StartupError {
+  std::string message;
+};
+
+class Platform {
+ public:
+  explicit Platform(Backend& backend);
+  ~Platform();
+  Platform(const Platform&) = delete;
+  Platform& operator=(const Platform&) = delete;
+
+  // Display
+  // Throws StartupError when the display cannot be opened.
+  void OpenDisplay(int width, int height, int depth, int refresh_hz);
+  void ShowFrame();
+  void HideMousePointer() { backend_.HideMousePointer(); }
+
+  // Drawing state and drawing
+  Canvas& canvas() { return canvas_; }
+  void SetClearColor(int r, int g, int b) { canvas_.SetClearColor(r, g, b); }
+  void ClearScreen() { canvas_.Clear(); }
+  void SetBlendMode(BlendMode mode) { canvas_.SetBlendMode(mode); }
+  void SetDrawColor(int r, int g, int b) { canvas_.SetColor(r, g, b); }
+  void SetRotation(float degrees) { canvas_.SetRotation(degrees); }
+  void SetScale(float sx, float sy) { canvas_.SetScale(sx, sy); }
+  void DrawImage(const Image& image, float x, float y, int frame) { canvas_.DrawImage(image, x, y, frame); }
+  void DrawText(std::string_view text, float x, float y) { canvas_.DrawText(text, x, y); }
+
+  // Images. Throw StartupError on a missing or corrupt file.
+  void SetMaskColor(int r, int g, int b);
+  ImageRef LoadImage(const std::string& path);
+  ImageRef LoadImageFrames(const std::string& path, int cell_w, int cell_h, int first, int count);
+  static void CenterHandle(Image& image) { platform::CenterHandle(image); }
+  static bool ImagesOverlap(const Image& a, int ax, int ay, int af, float arot, float asx, float asy,
+                            const Image& b, int bx, int by, int bf, float brot, float bsx, float bsy);
+
+  // Keys. Every ask first takes in the pending input.
+  bool KeyHeld(int key);
+  int KeyHits(int key);
+  // Returns once a key is newly pressed after the call began; gives its code.
+  int WaitForKey();
+  Keyboard& keyboard() { return keyboard_; }
+  void PumpEvents() { backend_.PumpEvents(keyboard_); }
+
+  // Time
+  std::int32_t Millis();
+  TimerRef CreateTimer(double hz);
+  std::int64_t WaitTimer(TickTimer& timer);
+  void Pause(int milliseconds);
+  // Sleeps for a short while; used by loops that poll.
+  void Nap(int milliseconds);
+
+  // Random numbers
+  RandomSource& random() { return *random_; }
+  void SetRandomSource(std::unique_ptr<RandomSource> source) { random_ = std::move(source); }
+  void SeedRandom(std::int32_t seed) { random_->Seed(seed); }
+  int RandInt(int a, int b) { return random_->RandInt(a, b); }
+  double RandFloat(double a, double b) { return random_->RandFloat(a, b); }
+
+  // Sound. A sound that fails to load is silent; no device is silence too.
+  SoundRef LoadSound(const std::string& path, bool looping);
+  int NewChannel();
+  int PlaySound(const SoundRef& sound);               // on a free channel
+  void PlaySound(const SoundRef& sound, int channel);  // replacing that channel's voice
+  Mixer& mixer() { return mixer_; }
+  bool AudioRunning() const { return audio_running_; }
+
+  Backend& backend() { return backend_; }
+
+ private:
+  void StartAudioOnce();
+
+  Backend& backend_;
+  Canvas canvas_;
+  Keyboard keyboard_;
+  FramePacer pacer_;
+  std::unique_ptr<RandomSource> random_;
+  Mixer mixer_;
+  Rgb mask_color_{0, 0, 0};
+  std::int64_t millis_offset_ = 0;
+  bool audio_started_ = false;
+  bool audio_running_ = false;
+};
+
+}  // namespace platform

@@ -1,0 +1,216 @@
+#include "sdl_backend.h"
+
+#include <SDL.h>
+#include <time.h>
+
+#include <cerrno>
+
+#include "canvas.h"
+#include "keyboard.h"
+#include "sdl_audio.h"
+
+namespace platform {
+
+namespace {
+
+int VirtualKey(SDL_Keycode key) {
+  if (key >= SDLK_a && key <= SDLK_z) return 'A' + (key - SDLK_a);
+  if (key >= SDLK_0 && key <= SDLK_9) return '0' + (key - SDLK_0);
+  if (key >= SDLK_F1 && key <= SDLK_F12) return 112 + (key - SDLK_F1);
+  switch (key) {
+    case SDLK_BACKSPACE: return 8;
+    case SDLK_TAB: return 9;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return vk::kEnter;
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT: return 16;
+    case SDLK_LCTRL:
+    case SDLK_RCTRL: return 17;
+    case SDLK_LALT:
+    case SDLK_RALT: return 18;
+    case SDLK_PAUSE: return 19;
+    case SDLK_CAPSLOCK: return 20;
+    case SDLK_ESCAPE: return vk::kEscape;
+    case SDLK_SPACE: return vk::kSpace;
+    case SDLK_PAGEUP: return 33;
+    case SDLK_PAGEDOWN: return 34;
+    case SDLK_END: return 35;
+    case SDLK_HOME: return 36;
+    case SDLK_LEFT: return vk::kLeft;
+    case SDLK_UP: return vk::kUp;
+    case SDLK_RIGHT: return vk::kRight;
+    case SDLK_DOWN: return vk::kDown;
+    case SDLK_INSERT: return 45;
+    case SDLK_DELETE: return 46;
+    default: return 255;  // any other key still ends a wait for a key
+  }
+}
+
+}  // namespace
+
+struct SdlBackend::State {
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  SDL_Texture* texture = nullptr;
+  int width = 0;
+  int height = 0;
+  bool video_up = false;
+  std::unique_ptr<SdlAudio> audio = std::make_unique<SdlAudio>();
+
+  void DestroyDisplay() {
+    if (texture) SDL_DestroyTexture(texture);
+    if (renderer) SDL_DestroyRenderer(renderer);
+    if (window) SDL_DestroyWindow(window);
+    texture = nullptr;
+    renderer = nullptr;
+    window = nullptr;
+  }
+};
+
+SdlBackend::SdlBackend() : state_(std::make_unique<State>()) {
+  // Ctrl+C and kill must keep their usual effect; only the window's close
+  // box is ignored by the games.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+}
+
+SdlBackend::~SdlBackend() {
+  state_->audio.reset();
+  state_->DestroyDisplay();
+  state_.reset();
+  SDL_Quit();
+}
+
+namespace {
+
+bool PickExactMode(int display, const DisplayMode& mode, SDL_DisplayMode& found) {
+  const int count = SDL_GetNumDisplayModes(display);
+  for (int i = 0; i < count; ++i) {
+    SDL_DisplayMode candidate;
+    if (SDL_GetDisplayMode(display, i, &candidate) != 0) continue;
+    if (candidate.w == mode.width && candidate.h == mode.height &&
+        (candidate.refresh_rate == mode.refresh_hz || candidate.refresh_rate == 0)) {
+      found = candidate;
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+bool SdlBackend::OpenDisplay(const DisplayMode& mode, std::string& error) {
+  State& s = *state_;
+  if (!s.video_up) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+      error = std::string("cannot start video: ") + SDL_GetError();
+      return false;
+    }
+    s.video_up = true;
+  }
+  s.DestroyDisplay();
+
+  const bool fullscreen = mode.depth != 0;
+  SDL_DisplayMode exact{};
+  const bool has_exact = fullscreen && PickExactMode(0, mode, exact);
+  Uint32 flags = SDL_WINDOW_SHOWN;
+  if (fullscreen) flags |= has_exact ? SDL_WINDOW_FULLSCREEN : SDL_WINDOW_FULLSCREEN_DESKTOP;
+
+  s.window = SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, mode.width, mode.height,
+                              flags);
+  if (!s.window) {
+    error = std::string("cannot open a window: ") + SDL_GetError();
+    return false;
+  }
+  if (has_exact) SDL_SetWindowDisplayMode(s.window, &exact);
+
+  // No vertical-blank wait: the platform paces frames on its own clock.
+  s.renderer = SDL_CreateRenderer(s.window, -1, 0);
+  if (!s.renderer) s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_SOFTWARE);
+  if (!s.renderer) {
+    error = std::string("cannot create a renderer: ") + SDL_GetError();
+    s.DestroyDisplay();
+    return false;
+  }
+  // Letterboxes the frame when the display is not the frame's size.
+  SDL_RenderSetLogicalSize(s.renderer, mode.width, mode.height);
+  s.texture = SDL_CreateTexture(s.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, mode.width,
+                                mode.height);
+  if (!s.texture) {
+    error = std::string("cannot create a texture: ") + SDL_GetError();
+    s.DestroyDisplay();
+    return false;
+  }
+  s.width = mode.width;
+  s.height = mode.height;
+  // Either display shows black when it opens.
+  SDL_SetRenderDrawColor(s.renderer, 0, 0, 0, 255);
+  SDL_RenderClear(s.renderer);
+  SDL_RenderPresent(s.renderer);
+  return true;
+}
+
+void SdlBackend::Present(const Canvas& canvas) {
+  State& s = *state_;
+  if (!s.texture || canvas.Width() != s.width || canvas.Height() != s.height) return;
+  SDL_UpdateTexture(s.texture, nullptr, canvas.Pixels(), canvas.Width() * 4);
+  SDL_RenderClear(s.renderer);
+  SDL_RenderCopy(s.renderer, s.texture, nullptr, nullptr);
+  SDL_RenderPresent(s.renderer);
+}
+
+void SdlBackend::HideMousePointer() { SDL_ShowCursor(SDL_DISABLE); }
+
+void SdlBackend::PumpEvents(Keyboard& keyboard) {
+  if (!state_->video_up) return;
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) {
+    switch (event.type) {
+      case SDL_KEYDOWN:
+        keyboard.KeyDown(VirtualKey(event.key.keysym.sym), event.key.repeat != 0);
+        break;
+      case SDL_KEYUP:
+        keyboard.KeyUp(VirtualKey(event.key.keysym.sym));
+        break;
+      case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED || event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+          keyboard.ReleaseAll();
+        }
+        break;
+      default:
+        // SDL_QUIT and the window's close request are ignored: only the
+        // games' own key ends them.
+        break;
+    }
+  }
+}
+
+std::int64_t SdlBackend::NowMicros() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1'000'000 + now.tv_nsec / 1000;
+}
+
+void SdlBackend::SleepUntilMicros(std::int64_t deadline) {
+  timespec until{};
+  until.tv_sec = static_cast<time_t>(deadline / 1'000'000);
+  until.tv_nsec = static_cast<long>((deadline % 1'000'000) * 1000);
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+  }
+}
+
+bool SdlBackend::StartAudio(Mixer& mixer, int& device_rate) {
+  if (!state_->audio) state_->audio = std::make_unique<SdlAudio>();
+  return state_->audio->Start(mixer, device_rate);
+}
+
+void SdlBackend::StopAudio() { state_->audio.reset(); }
+
+void SdlBackend::LockAudio() {
+  if (state_->audio) state_->audio->Lock();
+}
+
+void SdlBackend::UnlockAudio() {
+  if (state_->audio) state_->audio->Unlock();
+}
+
+}  // namespace platform

@@ -1,0 +1,41 @@
+#include "timing.h"
+
+#include <cmath>
+
+namespace platform {
+
+std::int64_t FramePacer::NextShowTime(std::int64_t now_ms) {
+  if (!started_ || now_ms > due_ms_) {
+    started_ = true;
+    due_ms_ = now_ms;
+    step_ = 0;
+  }
+  const std::int64_t show_at = due_ms_;
+  due_ms_ += kSteps[step_];
+  step_ = (step_ + 1) % 3;
+  return show_at;
+}
+
+std::int64_t TickTimer::TicksAt(std::int64_t now_us) const {
+  if (now_us <= start_us_) return 0;
+  return static_cast<std::int64_t>(std::floor(static_cast<double>(now_us - start_us_) * hz_ / 1e6));
+}
+
+std::int64_t TickTimer::TickTime(std::int64_t n) const {
+  return start_us_ + static_cast<std::int64_t>(std::ceil(static_cast<double>(n) * 1e6 / hz_));
+}
+
+std::int64_t TickTimer::WaitDeadline(std::int64_t now_us) const {
+  if (TicksAt(now_us) > acknowledged_) return now_us;
+  std::int64_t deadline = TickTime(acknowledged_ + 1);
+  // Guard against the rounding of TickTime landing a hair before the tick.
+  while (TicksAt(deadline) <= acknowledged_) ++deadline;
+  return deadline;
+}
+
+std::int64_t TickTimer::Acknowledge(std::int64_t now_us) {
+  acknowledged_ = TicksAt(now_us);
+  return acknowledged_;
+}
+
+}  // namespace platform
