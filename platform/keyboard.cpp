@@ -4,8 +4,8 @@ namespace platform {
 
 void Keyboard::KeyDown(int key, bool repeat) {
   if (!Valid(key)) return;
-  // A repeat only matters when we missed the press (focus came back while
-  // the key was down); it still must not count as a hit.
+  // Repeats never count, not even to mark a key held again after a focus
+  // change: a key that was down then counts as released until pressed anew.
   if (repeat) return;
   if (held_[key]) return;
   held_[key] = true;

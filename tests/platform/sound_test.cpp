@@ -41,7 +41,9 @@ void Put32(Bytes& b, std::uint32_t v) {
   Put16(b, v >> 16);
 }
 
-void PutId(Bytes& b, const char* id) { b.insert(b.end(), id, id + 4); }
+void PutId(Bytes& b, const char* id) {
+  for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(id[i]));
+}
 
 // A chunk whose size field says `claimed` (the payload's length unless
 // given), padded to an even length when it is complete.
@@ -214,7 +216,8 @@ TEST(DecodeWav, EveryPrefixOfAFileIsSafe) {
 
 // ---- Ogg fixtures, encoded in memory --------------------------------------
 
-// Encodes frames of a sine per channel (channel c at amplitude amps[c]).
+// Encodes frames of a sine per channel (channel c at amplitude amps[c],
+// plus a little noise unless it is 0).
 Bytes EncodeOgg(int rate, const std::vector<float>& amps, long frames) {
   const int channels = static_cast<int>(amps.size());
   Bytes out;
@@ -247,6 +250,7 @@ Bytes EncodeOgg(int rate, const std::vector<float>& amps, long frames) {
 
   constexpr long kChunk = 1024;
   long written = 0;
+  std::uint32_t noise = 1;
   bool end = false;
   while (!end) {
     const long n = std::min(kChunk, frames - written);
@@ -254,7 +258,14 @@ Bytes EncodeOgg(int rate, const std::vector<float>& amps, long frames) {
       float** buffer = vorbis_analysis_buffer(&vd, static_cast<int>(n));
       for (long i = 0; i < n; ++i) {
         const double phase = 2.0 * kPi * 440.0 * static_cast<double>(written + i) / rate;
-        for (int c = 0; c < channels; ++c) buffer[c][i] = amps[static_cast<std::size_t>(c)] * static_cast<float>(std::sin(phase));
+        // Some noise on top, so the audio outweighs the codec headers and
+        // cutting the file in half cuts into audio.
+        noise = noise * 1103515245u + 12345u;
+        const float hiss = static_cast<float>(noise >> 16) / 65536.0f * 0.1f - 0.05f;
+        for (int c = 0; c < channels; ++c) {
+          const float amp = amps[static_cast<std::size_t>(c)];
+          buffer[c][i] = amp > 0 ? amp * static_cast<float>(std::sin(phase)) + hiss : 0.0f;
+        }
       }
       vorbis_analysis_wrote(&vd, static_cast<int>(n));
       written += n;
@@ -360,11 +371,13 @@ TEST(DecodeOgg, GarbageAndBrokenHeadersAreRejected) {
 }
 
 TEST(DecodeOgg, TruncatedStreamKeepsWhatDecoded) {
-  const Bytes file = EncodeOgg(44100, {0.5f}, 44100);
+  // Long enough for several audio pages after the codec headers.
+  constexpr std::size_t kFrames = 5 * 44100;
+  const Bytes file = EncodeOgg(44100, {0.5f}, kFrames);
   PcmData pcm;
   ASSERT_TRUE(DecodeOggBytes(Bytes(file.begin(), file.begin() + static_cast<long>(file.size() / 2)), pcm));
-  EXPECT_GT(pcm.FrameCount(), 44100u / 4);
-  EXPECT_LT(pcm.FrameCount(), 44100u);
+  EXPECT_GT(pcm.FrameCount(), kFrames / 4);
+  EXPECT_LT(pcm.FrameCount(), kFrames);
 }
 
 TEST(DecodeOgg, DamagedPagesInTheMiddleAreSkipped) {
@@ -381,10 +394,10 @@ TEST(DecodeOgg, DamagedPagesInTheMiddleAreSkipped) {
 }
 
 TEST(DecodeOgg, PrefixesAndBitFlipsNeverCrash) {
-  const Bytes file = EncodeOgg(22050, {0.5f, 0.5f}, 11025);
+  const Bytes file = EncodeOgg(22050, {0.5f, 0.5f}, 3 * 22050);
   PcmData full;
   ASSERT_TRUE(DecodeOggBytes(file, full));
-  for (std::size_t n = 0; n <= file.size(); n += 37) {
+  for (std::size_t n = 0; n <= file.size(); n += file.size() / 150) {
     PcmData pcm;
     DecodeOggBytes(Bytes(file.begin(), file.begin() + static_cast<long>(n)), pcm);
     EXPECT_LE(pcm.FrameCount(), full.FrameCount()) << n;

@@ -1,0 +1,91 @@
+#include "collide.h"
+
+#include <algorithm>
+#include <cstddef>
+
+#include "canvas.h"
+
+namespace platform {
+
+namespace {
+
+// One pose made ready for the pixel walk: its inverse map and the table of
+// opaque texels of its frame.
+struct PlacedMask {
+  InverseMap map;
+  const std::uint8_t* opaque = nullptr;
+  int width = 0;
+  int height = 0;
+
+  bool OpaqueAt(double lx, double ly) const {
+    const int i = std::min(static_cast<int>(lx), width - 1);
+    const int j = std::min(static_cast<int>(ly), height - 1);
+    return opaque[static_cast<std::size_t>(j) * width + i] != 0;
+  }
+};
+
+bool Prepare(const ImagePose& pose, PlacedMask& placed) {
+  if (pose.image == nullptr || pose.frame < 0 || pose.frame >= pose.image->FrameCount()) {
+    return false;
+  }
+  const Image& image = *pose.image;
+  const Frame& frame = image.frames[static_cast<std::size_t>(pose.frame)];
+  const std::size_t texels = static_cast<std::size_t>(std::max(frame.width, 0)) * std::max(frame.height, 0);
+  if (texels == 0 || frame.opaque.size() < texels) {
+    return false;
+  }
+  // Placed exactly as drawing places it, so what is seen touching collides.
+  const Placement placement{static_cast<float>(pose.x), static_cast<float>(pose.y), image.handle_x, image.handle_y,
+                            pose.rotation_deg, pose.scale_x, pose.scale_y};
+  placed.map = InverseMap::For(placement, frame.width, frame.height);
+  placed.opaque = frame.opaque.data();
+  placed.width = frame.width;
+  placed.height = frame.height;
+  return !placed.map.degenerate;
+}
+
+bool RowOverlaps(const PlacedMask& a, const PlacedMask& b, int py, int x0, int x1) {
+  int first_a = x0, end_a = x1;
+  a.map.NarrowToRow(py, a.width, a.height, first_a, end_a);
+  if (first_a >= end_a) {
+    return false;
+  }
+  int first = first_a, end = end_a;
+  b.map.NarrowToRow(py, b.width, b.height, first, end);
+  if (first >= end) {
+    return false;
+  }
+  const double ax = a.map.RowX(py), ay = a.map.RowY(py);
+  const double bx = b.map.RowX(py), by = b.map.RowY(py);
+  for (int px = first; px < end; ++px) {
+    if (a.OpaqueAt(ax + px * a.map.ux, ay + px * a.map.uy) && b.OpaqueAt(bx + px * b.map.ux, by + px * b.map.uy)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+bool ImagesOverlap(const ImagePose& a, const ImagePose& b) {
+  PlacedMask first;
+  PlacedMask second;
+  if (!Prepare(a, first) || !Prepare(b, second)) {
+    return false;
+  }
+  const int x0 = std::max(first.map.min_x, second.map.min_x);
+  const int x1 = std::min(first.map.max_x, second.map.max_x);
+  const int y0 = std::max(first.map.min_y, second.map.min_y);
+  const int y1 = std::min(first.map.max_y, second.map.max_y);
+  if (x0 >= x1 || y0 >= y1) {
+    return false;
+  }
+  for (int py = y0; py < y1; ++py) {
+    if (RowOverlaps(first, second, py, x0, x1)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace platform

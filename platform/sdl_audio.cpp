@@ -1,0 +1,80 @@
+#include "sdl_audio.h"
+
+#include <SDL.h>
+
+#include <cstring>
+
+namespace platform {
+
+namespace {
+constexpr int kWantedRate = 48000;
+constexpr int kBufferFrames = 1024;  // about 21 ms at 48 kHz
+}  // namespace
+
+SdlAudio::~SdlAudio() {
+  if (device_ != 0) SDL_CloseAudioDevice(device_);
+  if (own_subsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+bool SdlAudio::Start(Mixer& mixer, int& device_rate) {
+  if (device_ != 0) {
+    device_rate = rate_;
+    return true;
+  }
+  if (SDL_WasInit(SDL_INIT_AUDIO) == 0) {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+      error_ = SDL_GetError();
+      return false;
+    }
+    own_subsystem_ = true;
+  }
+
+  SDL_AudioSpec want;
+  std::memset(&want, 0, sizeof want);
+  want.freq = kWantedRate;
+  want.format = AUDIO_F32SYS;
+  want.channels = 2;
+  want.samples = kBufferFrames;
+  want.callback = &SdlAudio::Callback;
+  want.userdata = &mixer;
+  SDL_AudioSpec have;
+  // Only the rate may follow the hardware: SDL converts format, channels and
+  // buffer size, so the callback always fills stereo float frames.
+  const SDL_AudioDeviceID device =
+      SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+  if (device == 0) {
+    error_ = SDL_GetError();
+    if (own_subsystem_) {
+      SDL_QuitSubSystem(SDL_INIT_AUDIO);
+      own_subsystem_ = false;
+    }
+    return false;
+  }
+  device_ = device;
+  rate_ = have.freq;
+  // The rate is set before the device runs, so the callback never races it.
+  mixer.SetOutputRate(rate_);
+  device_rate = rate_;
+  SDL_PauseAudioDevice(device_, 0);
+  return true;
+}
+
+void SdlAudio::Lock() {
+  if (device_ != 0) SDL_LockAudioDevice(device_);
+}
+
+void SdlAudio::Unlock() {
+  if (device_ != 0) SDL_UnlockAudioDevice(device_);
+}
+
+void SdlAudio::Callback(void* userdata, std::uint8_t* stream, int length) {
+  auto* mixer = static_cast<Mixer*>(userdata);
+  const int frames = length / static_cast<int>(2 * sizeof(float));
+  float* out = reinterpret_cast<float*>(stream);
+  mixer->Mix(out, frames);
+  // A length that is not whole frames would leave stale bytes at the end.
+  const int tail = length - frames * static_cast<int>(2 * sizeof(float));
+  if (tail > 0) std::memset(stream + (length - tail), 0, static_cast<std::size_t>(tail));
+}
+
+}  // namespace platform

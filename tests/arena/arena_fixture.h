@@ -1,0 +1,132 @@
+#pragma once
+// A game on the headless backend, with small pictures made in code so a
+// test controls exactly which pixels touch.
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "arena_shooter/game.h"
+#include "platform/headless_backend.h"
+
+namespace arena_test {
+
+// An image of w x h whose texel (x, y) is opaque white when solid(x, y).
+inline platform::ImageRef MakeImage(int w, int h, const std::function<bool(int, int)>& solid) {
+  auto image = std::make_shared<platform::Image>();
+  image->width = w;
+  image->height = h;
+  platform::Frame frame;
+  frame.width = w;
+  frame.height = h;
+  frame.rgba.resize(static_cast<std::size_t>(w) * h * 4);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      std::uint8_t* px = &frame.rgba[(static_cast<std::size_t>(y) * w + x) * 4];
+      px[0] = px[1] = px[2] = 255;
+      px[3] = solid(x, y) ? 255 : 0;
+    }
+  }
+  platform::FinishFrame(frame);
+  image->frames.push_back(std::move(frame));
+  platform::CenterHandle(*image);
+  return image;
+}
+
+inline platform::ImageRef SolidImage(int w, int h) {
+  return MakeImage(w, h, [](int, int) { return true; });
+}
+
+// Hands out scripted values and records what was asked.
+class ScriptedRandom final : public platform::RandomSource {
+ public:
+  struct Call {
+    double a, b;
+    bool is_int;
+  };
+  std::deque<double> values;  // RandInt gets them truncated
+  std::vector<Call> calls;
+
+  void Seed(std::int32_t) override {}
+  int RandInt(int a, int b) override {
+    calls.push_back({static_cast<double>(a), static_cast<double>(b), true});
+    return static_cast<int>(Next(a < b ? a : b));
+  }
+  double RandFloat(double a, double b) override {
+    calls.push_back({a, b, false});
+    return Next(a);
+  }
+
+ private:
+  double Next(double fallback) {
+    if (values.empty()) return fallback;
+    const double v = values.front();
+    values.pop_front();
+    return v;
+  }
+};
+
+// A game whose type-level state is set up as start-up leaves it, without
+// files: 32x32 solid ship and enemies, an 8x16 solid shot.
+class ArenaTest : public ::testing::Test {
+ protected:
+  ArenaTest() : platform(backend), game(platform) {
+    auto scripted_random = std::make_unique<ScriptedRandom>();
+    random = scripted_random.get();
+    platform.SetRandomSource(std::move(scripted_random));
+    platform.OpenDisplay(800, 600, 0, 60);
+    platform.SetBlendMode(platform::BlendMode::Alpha);
+    game.Player.Image = SolidImage(32, 32);
+    game.Player.X = 400.0f;
+    game.Player.Y = 300.0f;
+    game.Player.Speed = 1.0f;
+    game.Bullets.Image = SolidImage(8, 16);
+    game.Bullets.Table = {10.0f, 5.0f, 100.0f, 5.0f};
+    for (auto& image : game.Enemies.Images) image = SolidImage(32, 32);
+    game.Enemies.Table = {{{1.0f, 15.0f}, {1.2f, 10.0f}, {2.0f, 5.0f}}};
+  }
+
+  void Hold(int key) { platform.keyboard().KeyDown(key, false); }
+  void Release(int key) { platform.keyboard().KeyUp(key); }
+  void AdvanceMs(std::int64_t ms) { backend.SetNowMicros(backend.NowMicros() + ms * 1000); }
+
+  std::vector<arena::Bullet*> Bullets() {
+    std::vector<arena::Bullet*> out;
+    game.Bullets.List.Walk([&](arena::Bullet& b) { out.push_back(&b); });
+    return out;
+  }
+  std::vector<arena::Enemy*> Enemies() {
+    std::vector<arena::Enemy*> out;
+    game.Enemies.List.Walk([&](arena::Enemy& e) { out.push_back(&e); });
+    return out;
+  }
+  arena::Enemy& AddEnemy(float x, float y, int kind) {
+    arena::Enemy::Create(game, x, y, kind);
+    return *Enemies().back();
+  }
+  // One frame's walks and ship steps, as the frame loop runs them.
+  void Frame() {
+    game.Enemies.List.Walk([&](arena::Enemy& e) {
+      e.Update(game);
+      e.Draw(game);
+    });
+    game.Bullets.List.Walk([&](arena::Bullet& b) {
+      b.Update(game);
+      b.Draw(game);
+    });
+    arena::Player::Control(game);
+    arena::Player::Update(game);
+    arena::Player::Draw(game);
+  }
+
+  platform::HeadlessBackend backend;
+  platform::Platform platform;
+  arena::Game game;
+  ScriptedRandom* random = nullptr;
+};
+
+}  // namespace arena_test

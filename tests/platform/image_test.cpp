@@ -1,0 +1,495 @@
+#include "platform/image.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/headless_backend.h"
+#include "platform/platform.h"
+
+namespace {
+
+using platform::Image;
+using platform::ImageLoadResult;
+using platform::Rgb;
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr Rgb kBlack{0, 0, 0};
+constexpr Rgb kMagenta{255, 0, 255};
+
+// What to write: rows are given already packed in PNG sample layout (16-bit
+// samples big-endian, low bit depths packed high bit first).
+struct PngSpec {
+  int width = 1;
+  int height = 1;
+  int color_type = PNG_COLOR_TYPE_RGBA;
+  int bit_depth = 8;
+  int interlace = PNG_INTERLACE_NONE;
+  std::vector<Bytes> rows;
+  std::vector<png_color> palette;
+  Bytes trns;  // palette alpha values
+};
+
+void AppendBytes(png_structp png, png_bytep data, png_size_t length) {
+  auto* out = static_cast<Bytes*>(png_get_io_ptr(png));
+  out->insert(out->end(), data, data + length);
+}
+
+void FlushNothing(png_structp) {}
+
+[[noreturn]] void WriteFailed(png_structp, png_const_charp message) {
+  std::fprintf(stderr, "test PNG writer: %s\n", message);
+  std::abort();
+}
+
+Bytes EncodePng(const PngSpec& spec) {
+  Bytes out;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, WriteFailed, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_set_write_fn(png, &out, AppendBytes, FlushNothing);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(spec.width), static_cast<png_uint_32>(spec.height), spec.bit_depth,
+               spec.color_type, spec.interlace, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  if (!spec.palette.empty()) png_set_PLTE(png, info, spec.palette.data(), static_cast<int>(spec.palette.size()));
+  if (!spec.trns.empty()) png_set_tRNS(png, info, spec.trns.data(), static_cast<int>(spec.trns.size()), nullptr);
+  png_write_info(png, info);
+  std::vector<png_bytep> rows;
+  std::vector<Bytes> copies = spec.rows;
+  for (Bytes& row : copies) rows.push_back(row.data());
+  png_write_image(png, rows.data());
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return out;
+}
+
+ImageLoadResult Decode(const Bytes& bytes, Rgb mask = kBlack, const std::string& name = "test.png") {
+  return platform::DecodePng(bytes.data(), bytes.size(), mask, name);
+}
+
+Bytes Pixel(int r, int g, int b, int a) {
+  return {static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(b),
+          static_cast<std::uint8_t>(a)};
+}
+
+Bytes Concat(const std::vector<Bytes>& parts) {
+  Bytes out;
+  for (const Bytes& part : parts) out.insert(out.end(), part.begin(), part.end());
+  return out;
+}
+
+// A small RGBA picture whose pixels all differ.
+PngSpec Gradient(int width, int height) {
+  PngSpec spec;
+  spec.width = width;
+  spec.height = height;
+  for (int y = 0; y < height; ++y) {
+    Bytes row;
+    for (int x = 0; x < width; ++x) {
+      const Bytes px = Pixel(x * 20 + 1, y * 30 + 2, x + y * width, 255 - x - y);
+      row.insert(row.end(), px.begin(), px.end());
+    }
+    spec.rows.push_back(row);
+  }
+  return spec;
+}
+
+struct DecodeCase {
+  std::string name;
+  PngSpec spec;
+  Rgb mask;
+  Bytes rgba;  // expected decoded pixels, row-major
+};
+
+TEST(DecodePng, TurnsEveryPixelFormatIntoStraightRgba) {
+  PngSpec rgba;
+  rgba.width = 3;
+  rgba.rows = {Concat({Pixel(10, 20, 30, 40), Pixel(0, 0, 0, 255), Pixel(255, 0, 255, 0)})};
+
+  PngSpec rgb;
+  rgb.width = 3;
+  rgb.color_type = PNG_COLOR_TYPE_RGB;
+  rgb.rows = {{0, 0, 0, 1, 0, 0, 200, 100, 50}};
+
+  PngSpec rgb_magenta = rgb;
+  rgb_magenta.width = 4;
+  rgb_magenta.rows = {{255, 0, 255, 0, 0, 0, 255, 0, 254, 255, 1, 255}};
+
+  PngSpec grey;
+  grey.width = 3;
+  grey.color_type = PNG_COLOR_TYPE_GRAY;
+  grey.rows = {{0, 128, 255}};
+
+  PngSpec grey_alpha;
+  grey_alpha.width = 2;
+  grey_alpha.color_type = PNG_COLOR_TYPE_GRAY_ALPHA;
+  grey_alpha.rows = {{50, 100, 0, 0}};
+
+  PngSpec grey_low_bits;
+  grey_low_bits.width = 4;
+  grey_low_bits.color_type = PNG_COLOR_TYPE_GRAY;
+  grey_low_bits.bit_depth = 2;
+  grey_low_bits.rows = {{0b00011011}};  // levels 0, 1, 2, 3
+
+  PngSpec palette;
+  palette.width = 3;
+  palette.color_type = PNG_COLOR_TYPE_PALETTE;
+  palette.palette = {{0, 0, 0}, {10, 200, 30}, {255, 0, 255}};
+  palette.rows = {{1, 0, 2}};
+
+  PngSpec palette_4bit = palette;
+  palette_4bit.bit_depth = 4;
+  palette_4bit.rows = {{0x10, 0x20}};  // indices 1, 0, 2 (and padding)
+
+  PngSpec palette_trns = palette;
+  palette_trns.trns = {255, 128};  // index 2 has no entry, so it is opaque
+  palette_trns.rows = {{0, 1, 2}};
+
+  PngSpec rgba16;
+  rgba16.width = 2;
+  rgba16.bit_depth = 16;
+  rgba16.rows = {{0x12, 0x12, 0xAB, 0xAB, 0x00, 0x00, 0xFF, 0xFF,  // one pixel
+                  0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x80, 0x80}};
+
+  PngSpec rgb16;
+  rgb16.width = 2;
+  rgb16.color_type = PNG_COLOR_TYPE_RGB;
+  rgb16.bit_depth = 16;
+  rgb16.rows = {{0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x40, 0x40, 0x80, 0x80, 0xC0, 0xC0}};
+
+  PngSpec grey16;
+  grey16.width = 2;
+  grey16.color_type = PNG_COLOR_TYPE_GRAY;
+  grey16.bit_depth = 16;
+  grey16.rows = {{0x00, 0x00, 0x66, 0x66}};
+
+  PngSpec tall;
+  tall.height = 3;
+  tall.color_type = PNG_COLOR_TYPE_RGB;
+  tall.rows = {{1, 2, 3}, {0, 0, 0}, {4, 5, 6}};
+
+  const std::vector<DecodeCase> cases = {
+      {"RGBA keeps its alpha and is not masked", rgba, kBlack,
+       Concat({Pixel(10, 20, 30, 40), Pixel(0, 0, 0, 255), Pixel(255, 0, 255, 0)})},
+      {"RGB with the black mask", rgb, kBlack, Concat({Pixel(0, 0, 0, 0), Pixel(1, 0, 0, 255), Pixel(200, 100, 50, 255)})},
+      {"RGB with a magenta mask", rgb_magenta, kMagenta,
+       Concat({Pixel(255, 0, 255, 0), Pixel(0, 0, 0, 255), Pixel(255, 0, 254, 255), Pixel(255, 1, 255, 255)})},
+      {"grey", grey, kBlack, Concat({Pixel(0, 0, 0, 0), Pixel(128, 128, 128, 255), Pixel(255, 255, 255, 255)})},
+      {"grey with alpha", grey_alpha, kBlack, Concat({Pixel(50, 50, 50, 100), Pixel(0, 0, 0, 0)})},
+      {"2-bit grey", grey_low_bits, kBlack,
+       Concat({Pixel(0, 0, 0, 0), Pixel(85, 85, 85, 255), Pixel(170, 170, 170, 255), Pixel(255, 255, 255, 255)})},
+      {"palette with the black mask", palette, kBlack,
+       Concat({Pixel(10, 200, 30, 255), Pixel(0, 0, 0, 0), Pixel(255, 0, 255, 255)})},
+      {"palette with a magenta mask", palette, kMagenta,
+       Concat({Pixel(10, 200, 30, 255), Pixel(0, 0, 0, 255), Pixel(255, 0, 255, 0)})},
+      {"4-bit palette", palette_4bit, kBlack,
+       Concat({Pixel(10, 200, 30, 255), Pixel(0, 0, 0, 0), Pixel(255, 0, 255, 255)})},
+      {"palette with tRNS keeps its alpha and gets no mask", palette_trns, kBlack,
+       Concat({Pixel(0, 0, 0, 255), Pixel(10, 200, 30, 128), Pixel(255, 0, 255, 255)})},
+      {"palette with tRNS and a magenta mask", palette_trns, kMagenta,
+       Concat({Pixel(0, 0, 0, 255), Pixel(10, 200, 30, 128), Pixel(255, 0, 255, 255)})},
+      {"16-bit RGBA", rgba16, kBlack, Concat({Pixel(0x12, 0xAB, 0x00, 0xFF), Pixel(0, 0, 0, 0x80)})},
+      {"16-bit RGB with the black mask", rgb16, kBlack, Concat({Pixel(0, 0, 0, 0), Pixel(0x40, 0x80, 0xC0, 255)})},
+      {"16-bit grey", grey16, kBlack, Concat({Pixel(0, 0, 0, 0), Pixel(0x66, 0x66, 0x66, 255)})},
+      {"rows in order", tall, kBlack, Concat({Pixel(1, 2, 3, 255), Pixel(0, 0, 0, 0), Pixel(4, 5, 6, 255)})},
+  };
+  for (const DecodeCase& c : cases) {
+    const ImageLoadResult result = Decode(EncodePng(c.spec), c.mask);
+    ASSERT_TRUE(result.ok) << c.name << ": " << result.error;
+    const Image& image = result.image;
+    EXPECT_EQ(image.width, c.spec.width) << c.name;
+    EXPECT_EQ(image.height, c.spec.height) << c.name;
+    ASSERT_EQ(image.FrameCount(), 1) << c.name;
+    EXPECT_EQ(image.frames[0].width, c.spec.width) << c.name;
+    EXPECT_EQ(image.frames[0].height, c.spec.height) << c.name;
+    EXPECT_EQ(image.frames[0].rgba, c.rgba) << c.name;
+  }
+}
+
+TEST(DecodePng, InterlacedPictureDecodesLikeAPlainOne) {
+  PngSpec plain = Gradient(9, 7);
+  PngSpec interlaced = plain;
+  interlaced.interlace = PNG_INTERLACE_ADAM7;
+  const ImageLoadResult a = Decode(EncodePng(plain));
+  const ImageLoadResult b = Decode(EncodePng(interlaced));
+  ASSERT_TRUE(a.ok) << a.error;
+  ASSERT_TRUE(b.ok) << b.error;
+  EXPECT_EQ(a.image.frames[0].rgba, b.image.frames[0].rgba);
+  EXPECT_EQ(a.image.frames[0].rgba, Concat(plain.rows));
+}
+
+TEST(DecodePng, FillsTheOpacityAndPremultipliedTables) {
+  PngSpec spec;
+  spec.width = 4;
+  spec.rows = {Concat({Pixel(200, 100, 50, 0), Pixel(200, 100, 50, 127), Pixel(200, 100, 50, 128),
+                       Pixel(200, 100, 50, 255)})};
+  const ImageLoadResult result = Decode(EncodePng(spec));
+  ASSERT_TRUE(result.ok) << result.error;
+  const platform::Frame& frame = result.image.frames[0];
+  EXPECT_EQ(frame.opaque, (Bytes{0, 0, 1, 1}));
+  EXPECT_EQ(frame.premultiplied, Concat({Pixel(0, 0, 0, 0), Pixel(100, 50, 25, 127), Pixel(100, 50, 25, 128),
+                                         Pixel(200, 100, 50, 255)}));
+  EXPECT_EQ(frame.Alpha(1, 0), 127);
+}
+
+TEST(DecodePng, RefusesSidesAboveTheLimit) {
+  struct Case {
+    int width, height;
+    bool ok;
+  };
+  const std::vector<Case> cases = {
+      {platform::kMaxImageSide, 1, true},
+      {1, platform::kMaxImageSide, true},
+      {platform::kMaxImageSide + 1, 1, false},
+      {1, platform::kMaxImageSide + 1, false},
+  };
+  for (const Case& c : cases) {
+    PngSpec spec;
+    spec.width = c.width;
+    spec.height = c.height;
+    spec.color_type = PNG_COLOR_TYPE_GRAY;
+    spec.rows.assign(static_cast<std::size_t>(c.height), Bytes(static_cast<std::size_t>(c.width), 7));
+    const ImageLoadResult result = Decode(EncodePng(spec), kBlack, "big.png");
+    EXPECT_EQ(result.ok, c.ok) << c.width << "x" << c.height << " " << result.error;
+    if (!c.ok) {
+      EXPECT_EQ(result.error.rfind("big.png: ", 0), 0u) << result.error;
+    }
+  }
+}
+
+TEST(DecodePng, CorruptDataIsAnErrorNamingTheFile) {
+  const Bytes good = EncodePng(Gradient(8, 8));
+  std::vector<std::pair<std::string, Bytes>> cases;
+  cases.emplace_back("empty", Bytes{});
+  cases.emplace_back("text", Bytes{'n', 'o', 't', ' ', 'a', ' ', 'p', 'n', 'g', '!', '\n'});
+  Bytes noise(300);
+  std::uint32_t state = 12345;
+  for (std::uint8_t& b : noise) {
+    state = state * 1103515245u + 12345u;
+    b = static_cast<std::uint8_t>(state >> 24);
+  }
+  cases.emplace_back("random bytes", noise);
+  Bytes signed_noise(good.begin(), good.begin() + 8);
+  signed_noise.insert(signed_noise.end(), noise.begin(), noise.end());
+  cases.emplace_back("signature then random bytes", signed_noise);
+  for (std::size_t keep : {std::size_t{7}, std::size_t{8}, std::size_t{20}, std::size_t{33}, good.size() / 2,
+                           good.size() - 13, good.size() - 1}) {
+    cases.emplace_back("truncated to " + std::to_string(keep), Bytes(good.begin(), good.begin() + static_cast<long>(keep)));
+  }
+  Bytes flipped = good;
+  flipped[good.size() / 2] ^= 0xFF;  // inside the compressed data: its checksum breaks
+  cases.emplace_back("damaged data", flipped);
+
+  for (const auto& [name, bytes] : cases) {
+    const ImageLoadResult result = platform::DecodePng(bytes.data(), bytes.size(), kBlack, "gfx/ship.png");
+    EXPECT_FALSE(result.ok) << name;
+    EXPECT_EQ(result.error.rfind("gfx/ship.png: ", 0), 0u) << name << ": " << result.error;
+    EXPECT_GT(result.error.size(), std::string("gfx/ship.png: ").size()) << name << " gives a reason";
+  }
+}
+
+// A sheet of columns x rows cells: red numbers the cell in reading order,
+// green and blue give the position inside the cell.
+Image Sheet(int columns, int rows, int cell_w, int cell_h) {
+  Image whole;
+  whole.width = columns * cell_w;
+  whole.height = rows * cell_h;
+  platform::Frame frame;
+  frame.width = whole.width;
+  frame.height = whole.height;
+  frame.rgba.resize(static_cast<std::size_t>(frame.width) * frame.height * 4);
+  for (int y = 0; y < frame.height; ++y) {
+    for (int x = 0; x < frame.width; ++x) {
+      const int cell = (y / cell_h) * columns + x / cell_w;
+      std::uint8_t* px = &frame.rgba[(static_cast<std::size_t>(y) * frame.width + x) * 4];
+      px[0] = static_cast<std::uint8_t>(cell * 10 + 1);
+      px[1] = static_cast<std::uint8_t>(x % cell_w);
+      px[2] = static_cast<std::uint8_t>(y % cell_h);
+      px[3] = 255;
+    }
+  }
+  platform::FinishFrame(frame);
+  whole.frames.push_back(frame);
+  return whole;
+}
+
+void ExpectCell(const platform::Frame& frame, int cell, int cell_w, int cell_h) {
+  ASSERT_EQ(frame.width, cell_w);
+  ASSERT_EQ(frame.height, cell_h);
+  for (int y = 0; y < cell_h; ++y) {
+    for (int x = 0; x < cell_w; ++x) {
+      const std::uint8_t* px = &frame.rgba[(static_cast<std::size_t>(y) * cell_w + x) * 4];
+      ASSERT_EQ(px[0], cell * 10 + 1) << "cell " << cell << " at " << x << "," << y;
+      ASSERT_EQ(px[1], x);
+      ASSERT_EQ(px[2], y);
+    }
+  }
+  EXPECT_EQ(frame.opaque.size(), static_cast<std::size_t>(cell_w) * cell_h);
+  EXPECT_EQ(frame.premultiplied.size(), frame.rgba.size());
+}
+
+TEST(CutFrames, CutsCellsInReadingOrder) {
+  struct Case {
+    int first, count;
+  };
+  for (const Case& c : std::vector<Case>{{0, 6}, {2, 3}, {5, 1}, {3, 1}}) {
+    const ImageLoadResult cut = platform::CutFrames(Sheet(3, 2, 4, 3), 4, 3, c.first, c.count, "sheet.png");
+    ASSERT_TRUE(cut.ok) << cut.error;
+    EXPECT_EQ(cut.image.width, 4);
+    EXPECT_EQ(cut.image.height, 3);
+    ASSERT_EQ(cut.image.FrameCount(), c.count);
+    for (int k = 0; k < c.count; ++k) ExpectCell(cut.image.frames[static_cast<std::size_t>(k)], c.first + k, 4, 3);
+  }
+}
+
+TEST(CutFrames, IgnoresALeftoverStripAtTheEdges) {
+  // Cells of 5x2 leave a strip two pixels wide at the right of the 12x6
+  // sheet: it holds 2 columns and 3 rows of them.
+  const ImageLoadResult cut = platform::CutFrames(Sheet(3, 2, 4, 3), 5, 2, 0, 6, "sheet.png");
+  ASSERT_TRUE(cut.ok) << cut.error;
+  ASSERT_EQ(cut.image.FrameCount(), 6);
+  // The second cell starts at x = 5, the third starts the second row at y = 2.
+  EXPECT_EQ(cut.image.frames[1].rgba[1], 5 % 4);
+  EXPECT_EQ(cut.image.frames[1].rgba[2], 0);
+  EXPECT_EQ(cut.image.frames[2].rgba[1], 0);
+  EXPECT_EQ(cut.image.frames[2].rgba[2], 2);
+  EXPECT_EQ(platform::CutFrames(Sheet(3, 2, 4, 3), 5, 2, 0, 7, "sheet.png").ok, false);
+}
+
+TEST(CutFrames, TooFewCellsOrABadCellSizeIsAnError) {
+  struct Case {
+    int cell_w, cell_h, first, count;
+  };
+  const std::vector<Case> cases = {
+      {4, 3, 0, 7}, {4, 3, 5, 2}, {4, 3, 6, 1}, {13, 3, 0, 1}, {4, 7, 0, 1},
+      {0, 3, 0, 1}, {4, 0, 0, 1}, {-4, 3, 0, 1}, {4, 3, -1, 2}, {4, 3, 0, 0},
+  };
+  for (const Case& c : cases) {
+    const ImageLoadResult cut = platform::CutFrames(Sheet(3, 2, 4, 3), c.cell_w, c.cell_h, c.first, c.count, "sheet.png");
+    EXPECT_FALSE(cut.ok) << c.cell_w << "x" << c.cell_h << " from " << c.first << " count " << c.count;
+    EXPECT_EQ(cut.error.rfind("sheet.png: ", 0), 0u) << cut.error;
+  }
+}
+
+TEST(CenterHandle, PutsTheHandleAtTheMiddleOfAFrame) {
+  struct Case {
+    int width, height;
+    float x, y;
+  };
+  for (const Case& c : std::vector<Case>{{32, 32, 16.0f, 16.0f}, {5, 3, 2.5f, 1.5f}, {1, 1, 0.5f, 0.5f}, {0, 0, 0, 0}}) {
+    Image image;
+    image.width = c.width;
+    image.height = c.height;
+    platform::CenterHandle(image);
+    EXPECT_EQ(image.handle_x, c.x) << c.width << "x" << c.height;
+    EXPECT_EQ(image.handle_y, c.y) << c.width << "x" << c.height;
+  }
+  // After a cut, the handle centres one cell, not the sheet.
+  ImageLoadResult cut = platform::CutFrames(Sheet(3, 2, 4, 3), 4, 3, 0, 6, "sheet.png");
+  ASSERT_TRUE(cut.ok);
+  platform::Platform::CenterHandle(cut.image);
+  EXPECT_EQ(cut.image.handle_x, 2.0f);
+  EXPECT_EQ(cut.image.handle_y, 1.5f);
+}
+
+// Files on disk, for the loaders that take a path.
+class ImageFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("image_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  std::string Write(const std::string& name, const Bytes& bytes) {
+    const std::string path = (dir_ / name).string();
+    std::ofstream file(path, std::ios::binary);
+    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return path;
+  }
+
+  std::filesystem::path dir_;
+  platform::HeadlessBackend backend_;
+};
+
+TEST_F(ImageFiles, LoadPngReadsTheFile) {
+  const PngSpec spec = Gradient(5, 4);
+  const std::string path = Write("gradient.png", EncodePng(spec));
+  const ImageLoadResult result = platform::LoadPng(path, kBlack);
+  ASSERT_TRUE(result.ok) << result.error;
+  EXPECT_EQ(result.image.frames[0].rgba, Concat(spec.rows));
+}
+
+TEST_F(ImageFiles, MissingFileIsAnErrorNamingIt) {
+  const std::string path = (dir_ / "nowhere.png").string();
+  const ImageLoadResult result = platform::LoadPng(path, kBlack);
+  EXPECT_FALSE(result.ok);
+  EXPECT_EQ(result.error.rfind(path + ": ", 0), 0u) << result.error;
+}
+
+TEST_F(ImageFiles, PlatformLoadImageUsesTheMaskColourSet) {
+  PngSpec spec;
+  spec.width = 2;
+  spec.color_type = PNG_COLOR_TYPE_RGB;
+  spec.rows = {{255, 0, 255, 0, 0, 0}};
+  const std::string path = Write("magenta.png", EncodePng(spec));
+  platform::Platform p(backend_);
+  const platform::ImageRef black_masked = p.LoadImage(path);
+  EXPECT_EQ(black_masked->frames[0].rgba, Concat({Pixel(255, 0, 255, 255), Pixel(0, 0, 0, 0)}));
+  p.SetMaskColor(255, 0, 255);
+  const platform::ImageRef magenta_masked = p.LoadImage(path);
+  EXPECT_EQ(magenta_masked->frames[0].rgba, Concat({Pixel(255, 0, 255, 0), Pixel(0, 0, 0, 255)}));
+}
+
+TEST_F(ImageFiles, PlatformLoadImageFramesCutsTheFile) {
+  PngSpec spec;
+  spec.width = 4;
+  spec.height = 1;
+  spec.rows = {Concat({Pixel(1, 0, 0, 255), Pixel(2, 0, 0, 255), Pixel(3, 0, 0, 255), Pixel(4, 0, 0, 255)})};
+  const std::string path = Write("strip.png", EncodePng(spec));
+  platform::Platform p(backend_);
+  const platform::ImageRef image = p.LoadImageFrames(path, 1, 1, 1, 3);
+  ASSERT_EQ(image->FrameCount(), 3);
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(image->frames[static_cast<std::size_t>(k)].rgba[0], k + 2);
+}
+
+TEST_F(ImageFiles, PlatformLoadersThrowAStartupErrorNamingTheFile) {
+  const std::string missing = (dir_ / "missing.png").string();
+  const Bytes whole = EncodePng(Gradient(6, 6));
+  const std::string truncated = Write("truncated.png", Bytes(whole.begin(), whole.begin() + 40));
+  const std::string text = Write("text.png", Bytes{'h', 'e', 'l', 'l', 'o'});
+  const std::string small = Write("small.png", EncodePng(Gradient(4, 4)));
+  platform::Platform p(backend_);
+  struct Case {
+    std::string name;
+    std::string path;
+    std::function<void()> load;
+  };
+  const std::vector<Case> cases = {
+      {"missing", missing, [&] { p.LoadImage(missing); }},
+      {"truncated", truncated, [&] { p.LoadImage(truncated); }},
+      {"not a PNG", text, [&] { p.LoadImage(text); }},
+      {"missing, cut", missing, [&] { p.LoadImageFrames(missing, 2, 2, 0, 1); }},
+      {"too few cells", small, [&] { p.LoadImageFrames(small, 2, 2, 0, 5); }},
+  };
+  for (const Case& c : cases) {
+    try {
+      c.load();
+      ADD_FAILURE() << c.name << ": no error";
+    } catch (const platform::StartupError& error) {
+      EXPECT_NE(error.message.find(c.path), std::string::npos) << c.name << ": " << error.message;
+      EXPECT_EQ(error.message.find('\n'), std::string::npos) << c.name << ": one line";
+    }
+  }
+}
+
+}  // namespace

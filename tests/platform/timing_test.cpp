@@ -1,0 +1,229 @@
+#include "platform/timing.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/headless_backend.h"
+#include "platform/platform.h"
+
+namespace {
+
+using platform::FramePacer;
+using platform::HeadlessBackend;
+using platform::Platform;
+using platform::TickTimer;
+
+constexpr std::int64_t kStartMs = 1'000'000;
+
+// Where the n-th show (from 0) lands when every show comes on time.
+std::int64_t OnTimeSlot(std::int64_t n) {
+  constexpr std::int64_t kWithinCycle[3] = {0, 16, 33};
+  return (n / 3) * 50 + kWithinCycle[n % 3];
+}
+
+TEST(FramePacer, ShowsOnTimeFollowTheSixteenSeventeenSeventeenSchedule) {
+  FramePacer pacer;
+  std::int64_t now = 5000;
+  const std::int64_t first = pacer.NextShowTime(now);
+  EXPECT_EQ(first, now);  // nothing to wait for at the very first show
+  for (std::int64_t n = 1; n <= 120; ++n) {
+    // The caller arrives right after the previous show, well before the slot.
+    now = 5000 + OnTimeSlot(n - 1) + 1;
+    EXPECT_EQ(pacer.NextShowTime(now), 5000 + OnTimeSlot(n)) << "show " << n;
+  }
+  EXPECT_EQ(OnTimeSlot(3), 50);
+  EXPECT_EQ(OnTimeSlot(60), 1000);
+}
+
+struct LateCase {
+  std::string name;
+  std::vector<std::int64_t> arrivals;  // clock reading at each call
+  std::vector<std::int64_t> shows;     // what each call returns
+};
+
+TEST(FramePacer, LateShowRestartsTheScheduleInsteadOfCatchingUp) {
+  const std::vector<LateCase> cases = {
+      {"early arrivals wait for their slots", {0, 5, 20, 40}, {0, 16, 33, 50}},
+      {"arriving exactly at the slot is on time", {0, 16, 33, 50}, {0, 16, 33, 50}},
+      {"late by one millisecond", {0, 17, 18, 40}, {0, 17, 33, 50}},
+      {"late after the first show restarts with a 16", {0, 100, 101, 117}, {0, 100, 116, 133}},
+      {"late mid-cycle restarts with a 16", {0, 1, 17, 90, 91, 107, 124}, {0, 16, 33, 90, 106, 123, 140}},
+      {"very late shows do not burst", {0, 500, 501, 502}, {0, 500, 516, 533}},
+  };
+  for (const LateCase& c : cases) {
+    ASSERT_EQ(c.arrivals.size(), c.shows.size()) << c.name;
+    FramePacer pacer;
+    for (std::size_t i = 0; i < c.arrivals.size(); ++i) {
+      EXPECT_EQ(pacer.NextShowTime(c.arrivals[i]), c.shows[i]) << c.name << ", call " << i;
+    }
+  }
+}
+
+TEST(ShowFrame, PresentsOnTheScheduleOfTheVirtualClock) {
+  HeadlessBackend backend(kStartMs);
+  std::vector<std::int64_t> shown;
+  backend.on_present = [&](std::int64_t, const platform::Canvas&) {
+    shown.push_back(backend.NowMillis() - kStartMs);
+    return true;
+  };
+  Platform p(backend);
+  p.OpenDisplay(64, 48, 0, 60);
+  for (int i = 0; i < 61; ++i) p.ShowFrame();
+  ASSERT_EQ(shown.size(), 61u);
+  for (std::size_t n = 0; n < shown.size(); ++n) EXPECT_EQ(shown[n], OnTimeSlot(static_cast<std::int64_t>(n))) << n;
+  EXPECT_EQ(shown[3] - shown[0], 50);
+  EXPECT_EQ(shown[60] - shown[0], 1000);
+}
+
+TEST(ShowFrame, LateShowPresentsAtOnceAndRestartsFromThere) {
+  HeadlessBackend backend(kStartMs);
+  std::vector<std::int64_t> shown;
+  backend.on_present = [&](std::int64_t, const platform::Canvas&) {
+    shown.push_back(backend.NowMillis() - kStartMs);
+    return true;
+  };
+  Platform p(backend);
+  p.ShowFrame();  // 0
+  p.ShowFrame();  // 16
+  p.Pause(40);    // now 56, past the slot at 33
+  p.ShowFrame();  // at once
+  p.ShowFrame();
+  p.ShowFrame();
+  p.ShowFrame();
+  EXPECT_EQ(shown, (std::vector<std::int64_t>{0, 16, 56, 72, 89, 106}));
+}
+
+TEST(ShowFrame, WorkBetweenShowsDoesNotStretchTheSchedule) {
+  HeadlessBackend backend(kStartMs);
+  std::vector<std::int64_t> shown;
+  backend.on_present = [&](std::int64_t, const platform::Canvas&) {
+    shown.push_back(backend.NowMillis() - kStartMs);
+    return true;
+  };
+  Platform p(backend);
+  for (int i = 0; i < 7; ++i) {
+    p.ShowFrame();
+    p.Pause(10);  // a frame's work that fits in its slot
+  }
+  EXPECT_EQ(shown, (std::vector<std::int64_t>{0, 16, 33, 50, 66, 83, 100}));
+}
+
+TEST(TickTimer, WaitSleepsToTheFirstMicrosecondOfTheNextTick) {
+  constexpr std::int64_t kStartUs = 123'456;
+  TickTimer timer(60.0, kStartUs);
+  std::int64_t now = kStartUs;
+  for (std::int64_t n = 1; n <= 600; ++n) {
+    const std::int64_t deadline = timer.WaitDeadline(now);
+    EXPECT_EQ(timer.TicksAt(deadline), n) << n;
+    EXPECT_EQ(timer.TicksAt(deadline - 1), n - 1) << n;
+    EXPECT_EQ(timer.Acknowledge(deadline), n);
+    now = deadline;
+  }
+  EXPECT_EQ(now - kStartUs, 10'000'000);  // 600 ticks of 60 Hz
+}
+
+struct TimerCase {
+  std::string name;
+  std::vector<int> gaps_ms;                  // time spent before each wait
+  std::vector<std::int64_t> returns_us;      // when each wait returns, from the timer's start
+  std::vector<std::int64_t> counts;          // ticks it reports
+};
+
+TEST(WaitTimer, ReturnsOnceTheTimerTickedSinceThePreviousWait) {
+  const std::vector<TimerCase> cases = {
+      {"back to back waits sleep a tick each", {0, 0, 0}, {16'667, 33'334, 50'000}, {1, 2, 3}},
+      {"short work within the tick", {5, 5, 5}, {16'667, 33'334, 50'000}, {1, 2, 3}},
+      {"a long gap returns at once, and only once", {0, 100, 0, 0}, {16'667, 116'667, 133'334, 150'000}, {1, 7, 8, 9}},
+      {"a tick that passed before the first wait", {20, 0}, {20'000, 33'334}, {1, 2}},
+      {"a gap that ends exactly on a tick", {0, 0, 0, 50}, {16'667, 33'334, 50'000, 100'000}, {1, 2, 3, 6}},
+  };
+  for (const TimerCase& c : cases) {
+    HeadlessBackend backend(kStartMs);
+    Platform p(backend);
+    const std::int64_t start_us = backend.NowMicros();
+    platform::TimerRef timer = p.CreateTimer(60.0);
+    for (std::size_t i = 0; i < c.gaps_ms.size(); ++i) {
+      p.Pause(c.gaps_ms[i]);
+      const std::int64_t count = p.WaitTimer(*timer);
+      EXPECT_EQ(backend.NowMicros() - start_us, c.returns_us[i]) << c.name << ", wait " << i;
+      EXPECT_EQ(count, c.counts[i]) << c.name << ", wait " << i;
+    }
+  }
+}
+
+TEST(WaitTimer, TakesInInputThatArrivedDuringTheWait) {
+  HeadlessBackend backend(kStartMs);
+  backend.KeyDownAt(kStartMs + 10, platform::vk::kSpace);
+  Platform p(backend);
+  platform::TimerRef timer = p.CreateTimer(60.0);
+  p.WaitTimer(*timer);
+  EXPECT_TRUE(p.keyboard().Held(platform::vk::kSpace));
+}
+
+TEST(Millis, IsTheVirtualClockAsAWrappingSigned32BitCount) {
+  struct Case {
+    std::int64_t start_ms;
+    std::int32_t expected;
+  };
+  const std::vector<Case> cases = {
+      {0, 0},
+      {1'000'000, 1'000'000},
+      {2'147'483'647, 2'147'483'647},
+      {2'147'483'648, -2'147'483'647 - 1},
+      {4'294'967'295, -1},
+      {4'294'967'296 + 5, 5},
+  };
+  for (const Case& c : cases) {
+    HeadlessBackend backend(c.start_ms);
+    Platform p(backend);
+    EXPECT_EQ(p.Millis(), c.expected) << c.start_ms;
+  }
+}
+
+TEST(Millis, WrapsPastTheLargestSignedValueAndCountsOn) {
+  HeadlessBackend backend(2'147'483'647 - 2);
+  Platform p(backend);
+  std::vector<std::int32_t> readings;
+  for (int i = 0; i < 5; ++i) {
+    readings.push_back(p.Millis());
+    p.Pause(1);
+  }
+  constexpr std::int32_t kMax = 2'147'483'647;
+  EXPECT_EQ(readings, (std::vector<std::int32_t>{kMax - 2, kMax - 1, kMax, -kMax - 1, -kMax}));
+  // Differences across the wrap still read as elapsed time in 32-bit arithmetic.
+  EXPECT_EQ(static_cast<std::int32_t>(static_cast<std::uint32_t>(readings[4]) - static_cast<std::uint32_t>(readings[0])),
+            4);
+}
+
+TEST(Millis, DiffersWithTheBackendsStart) {
+  HeadlessBackend one(1'000'000);
+  HeadlessBackend other(7'654'321);
+  Platform p1(one);
+  Platform p2(other);
+  EXPECT_NE(p1.Millis(), p2.Millis());
+  EXPECT_EQ(p2.Millis() - p1.Millis(), 6'654'321);
+}
+
+TEST(Pause, AdvancesTheVirtualClockByExactlyThatMuch) {
+  for (int ms : {0, 1, 16, 100, 5000}) {
+    HeadlessBackend backend(kStartMs);
+    backend.SetNowMicros(kStartMs * 1000 + 437);  // mid-millisecond
+    Platform p(backend);
+    const std::int32_t millis_before = p.Millis();
+    p.Pause(ms);
+    EXPECT_EQ(backend.NowMicros(), kStartMs * 1000 + 437 + ms * 1000) << ms;
+    EXPECT_EQ(p.Millis() - millis_before, ms) << ms;
+  }
+}
+
+TEST(Pause, NegativeDurationDoesNotTurnTheClockBack) {
+  HeadlessBackend backend(kStartMs);
+  Platform p(backend);
+  p.Pause(-50);
+  EXPECT_EQ(backend.NowMillis(), kStartMs);
+}
+
+}  // namespace
