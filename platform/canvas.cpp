@@ -188,8 +188,8 @@ struct Bilinear {
 // coordinates are >= 0, so truncation is the floor.
 int Fixed256(double local) { return static_cast<int>((local + 0.5) * 256.0); }
 
-// The same position in 32.32 fixed point; its top 24 fraction bits agree
-// with Fixed256.
+// The same position in 32.32 fixed point; shifted down to 1/256 it equals
+// Fixed256.
 std::int64_t FixedPoint32(double local) { return static_cast<std::int64_t>((local + 0.5) * 4294967296.0); }
 
 Bilinear BilinearAt(double lx, double ly) {

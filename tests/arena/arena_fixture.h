@@ -12,6 +12,7 @@
 
 #include "arena_shooter/game.h"
 #include "platform/headless_backend.h"
+#include "support/scripted_random.h"
 
 namespace arena_test {
 
@@ -41,34 +42,7 @@ inline platform::ImageRef SolidImage(int w, int h) {
   return MakeImage(w, h, [](int, int) { return true; });
 }
 
-// Hands out scripted values and records what was asked.
-class ScriptedRandom final : public platform::RandomSource {
- public:
-  struct Call {
-    double a, b;
-    bool is_int;
-  };
-  std::deque<double> values;  // RandInt gets them truncated
-  std::vector<Call> calls;
-
-  void Seed(std::int32_t) override {}
-  int RandInt(int a, int b) override {
-    calls.push_back({static_cast<double>(a), static_cast<double>(b), true});
-    return static_cast<int>(Next(a < b ? a : b));
-  }
-  double RandFloat(double a, double b) override {
-    calls.push_back({a, b, false});
-    return Next(a);
-  }
-
- private:
-  double Next(double fallback) {
-    if (values.empty()) return fallback;
-    const double v = values.front();
-    values.pop_front();
-    return v;
-  }
-};
+using test_support::ScriptedRandom;
 
 // A game whose type-level state is set up as start-up leaves it, without
 // files: 32x32 solid ship and enemies, an 8x16 solid shot.

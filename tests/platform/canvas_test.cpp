@@ -311,8 +311,10 @@ TEST_P(HairsbreadthTurn, ChangesAtMostRounding) {
   const PathCase& c = GetParam();
   const auto shortcut = DrawMixed(c, 0.0f);
   const auto turned = DrawMixed(c, 1e-9f);
+  // Sample positions resolve to 1/256 of a texel on each axis, so the turn
+  // may move a sample by one step on both: at most one level each.
   for (std::size_t k = 0; k < shortcut.size(); ++k) {
-    ASSERT_LE(LargestChannelDifference(shortcut[k], turned[k]), 1) << "pixel " << k;
+    ASSERT_LE(LargestChannelDifference(shortcut[k], turned[k]), 2) << "pixel " << k;
   }
 }
 

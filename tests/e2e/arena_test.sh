@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# The real arena shooter in a real X window: title, play, shots, a window
+# manager close, game over, a new game, and Escape.
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+build="$1"
+
+e2e_start_x
+export SDL_AUDIODRIVER=dummy
+e2e_launch "$build/arena_shooter/arena_shooter"
+win="$(e2e_window "Corvane Application")"
+sleep 0.5
+
+e2e_shot "$win" "$E2E_TMP/title.png"
+[ "$(e2e_size "$E2E_TMP/title.png")" = "800x600" ] || fail "window is $(e2e_size "$E2E_TMP/title.png"), not 800x600"
+[ "$(e2e_pixel "$E2E_TMP/title.png" 5 5)" = "32,32,32" ] || fail "title background is $(e2e_pixel "$E2E_TMP/title.png" 5 5)"
+[ "$(e2e_white_count "$E2E_TMP/title.png" 104 16 342 300)" -gt 40 ] || fail "no white text at (342, 300)"
+[ "$(e2e_white_count "$E2E_TMP/title.png" 200 16 320 10)" -eq 0 ] || fail "HUD already on the title"
+
+# A window-manager close request changes nothing.
+wmctrl -c "Corvane Application"
+sleep 0.5
+e2e_running || fail "the game ended on a window-manager close"
+
+# A key starts the game; held space fires.
+xdotool key --window "$win" a
+sleep 0.3
+xdotool keydown --window "$win" space
+sleep 1
+e2e_shot "$win" "$E2E_TMP/play.png"
+[ "$(e2e_white_count "$E2E_TMP/play.png" 160 16 320 10)" -gt 40 ] || fail "no HUD at (320, 10)"
+[ "$(e2e_white_count "$E2E_TMP/play.png" 104 16 342 300)" -lt 40 ] || fail "title text still shown in play"
+
+# Without steering the ship ends at the bottom edge, where an enemy reaches
+# it: "GAMEOVER" at (360, 300) within a minute.
+over=""
+for i in $(seq 120); do
+  e2e_shot "$win" "$E2E_TMP/over.png"
+  if [ "$(e2e_white_count "$E2E_TMP/over.png" 64 16 360 300)" -gt 30 ] &&
+    [ "$(e2e_white_count "$E2E_TMP/over.png" 104 16 342 332)" -gt 30 ]; then
+    over=yes
+    break
+  fi
+  sleep 0.5
+done
+xdotool keyup --window "$win" space
+[ -n "$over" ] || fail "no GAMEOVER within 60 seconds"
+
+# A key starts the next game: the game-over texts go.
+sleep 0.3
+xdotool key --window "$win" b
+sleep 0.5
+e2e_shot "$win" "$E2E_TMP/again.png"
+[ "$(e2e_white_count "$E2E_TMP/again.png" 104 16 342 332)" -lt 30 ] || fail "no new game after a key"
+e2e_running || fail "the game ended unexpectedly"
+
+# The game looks for Escape held at the top of a frame: hold it a moment.
+xdotool keydown --window "$win" Escape
+sleep 0.2
+xdotool keyup --window "$win" Escape 2>/dev/null || true  # the window may be gone already
+status="$(e2e_wait_exit 2)"
+[ "$status" = "0" ] || fail "Escape: exit status $status (game output: $(cat "$E2E_TMP/game.err"))"
+echo "arena e2e passed"

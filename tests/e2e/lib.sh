@@ -1,0 +1,95 @@
+# Shared pieces of the end-to-end tests: a private X server with a window
+# manager, window lookup, key presses and pixel probes on screenshots.
+# Source it; call e2e_start_x first. Everything started is stopped on exit.
+
+set -euo pipefail
+
+E2E_TMP="$(mktemp -d)"
+E2E_PIDS=()
+
+e2e_cleanup() {
+  local pid
+  for pid in "${E2E_PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${E2E_PIDS[@]}"; do wait "$pid" 2>/dev/null || true; done
+  rm -rf "$E2E_TMP"
+}
+trap e2e_cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+# e2e_start_x [screen]: Xvfb on the first free display, then openbox.
+e2e_start_x() {
+  local screen="${1:-1024x768x24}" display
+  for display in $(seq 90 140); do
+    [ -e "/tmp/.X${display}-lock" ] && continue
+    Xvfb ":${display}" -screen 0 "$screen" -nolisten tcp >"$E2E_TMP/xvfb.log" 2>&1 &
+    E2E_PIDS+=($!)
+    export DISPLAY=":${display}"
+    local i
+    for i in $(seq 50); do
+      if xdpyinfo >/dev/null 2>&1; then break; fi
+      sleep 0.1
+    done
+    if xdpyinfo >/dev/null 2>&1; then
+      openbox >"$E2E_TMP/openbox.log" 2>&1 &
+      E2E_PIDS+=($!)
+      sleep 0.5
+      return 0
+    fi
+  done
+  fail "no X display could be started"
+}
+
+# e2e_launch program: starts it in the background; sets GAME_PID.
+e2e_launch() {
+  "$@" >"$E2E_TMP/game.out" 2>"$E2E_TMP/game.err" &
+  GAME_PID=$!
+  E2E_PIDS+=("$GAME_PID")
+}
+
+# e2e_window title: waits for the window and prints its id.
+e2e_window() {
+  local id="" i
+  for i in $(seq 100); do
+    id="$(xdotool search --name "^$1\$" 2>/dev/null | head -1 || true)"
+    [ -n "$id" ] && break
+    sleep 0.1
+  done
+  [ -n "$id" ] || fail "no window named '$1'"
+  echo "$id"
+}
+
+e2e_running() { kill -0 "$GAME_PID" 2>/dev/null; }
+
+# e2e_wait_exit seconds: waits for the game to end; prints its status.
+e2e_wait_exit() {
+  local i
+  for i in $(seq $(($1 * 10))); do
+    if ! e2e_running; then
+      local status=0
+      wait "$GAME_PID" || status=$?
+      echo "$status"
+      return 0
+    fi
+    sleep 0.1
+  done
+  echo "timeout"
+}
+
+e2e_shot() { import -window "$1" "$2"; }
+
+# e2e_pixel file x y: the pixel as "r,g,b".
+e2e_pixel() {
+  convert "$1" -crop "1x1+$2+$3" +repage -depth 8 -format "%[fx:int(255*r+.5)],%[fx:int(255*g+.5)],%[fx:int(255*b+.5)]" info:
+}
+
+# e2e_white_count file w h x y: how many pure-white pixels lie in the box.
+e2e_white_count() {
+  convert "$1" -crop "$2x$3+$4+$5" +repage -fill black +opaque white -fill white -opaque white \
+    -format "%[fx:int(mean*w*h+.5)]" info:
+}
+
+e2e_size() { identify -format "%wx%h" "$1"; }
