@@ -107,6 +107,10 @@ inline std::int32_t Level(const Game& game) { return game.Player.Kills / 10 + 1;
 // "Level: <level>, Punkte: <points>"
 std::string ScoreLine(std::int32_t level, std::int32_t points);
 
+// One frame of play, composed but not shown: the enemies, the shots, the
+// ship and the HUD line.
+void ComposeFrame(Game& game);
+
 // The main program: start-up, title, one game after another until Escape.
 // Returns the exit status. Throws platform::StartupError when the display
 // or an image cannot be had.

@@ -42,6 +42,8 @@ void StartGame(Game& game) {
   // frame still in the back buffer.
 }
 
+}  // namespace
+
 void ComposeFrame(Game& game) {
   auto& p = game.platform;
   // Enemies made by Die during this walk are reached by it too, unless the
@@ -60,6 +62,8 @@ void ComposeFrame(Game& game) {
   p.SetRotation(0.0f);
   p.DrawText(ScoreLine(Level(game), game.Player.ShownScore), 320, 10);
 }
+
+namespace {
 
 void ShowGameOver(Game& game) {
   auto& p = game.platform;

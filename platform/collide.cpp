@@ -1,6 +1,7 @@
 #include "collide.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 
 #include "canvas.h"
@@ -65,9 +66,29 @@ bool RowOverlaps(const PlacedMask& a, const PlacedMask& b, int py, int x0, int x
   return false;
 }
 
+// Half the side of a square around the handle that holds the picture at
+// any rotation; needs no trigonometry, so far-apart pairs (most of them in
+// a busy frame) are rejected before the inverse maps are built.
+double ReachAroundHandle(const ImagePose& pose) {
+  const Image& image = *pose.image;
+  const double dx = std::max(std::abs(image.handle_x), std::abs(image.width - image.handle_x)) * std::abs(pose.scale_x);
+  const double dy = std::max(std::abs(image.handle_y), std::abs(image.height - image.handle_y)) * std::abs(pose.scale_y);
+  return std::sqrt(dx * dx + dy * dy) + 1.0;
+}
+
+bool FarApart(const ImagePose& a, const ImagePose& b) {
+  if (a.image == nullptr || b.image == nullptr) return false;
+  const double reach = ReachAroundHandle(a) + ReachAroundHandle(b);
+  if (!std::isfinite(reach)) return false;  // let the exact test decide
+  return std::abs(static_cast<double>(a.x) - b.x) > reach || std::abs(static_cast<double>(a.y) - b.y) > reach;
+}
+
 }  // namespace
 
 bool ImagesOverlap(const ImagePose& a, const ImagePose& b) {
+  if (FarApart(a, b)) {
+    return false;
+  }
   PlacedMask first;
   PlacedMask second;
   if (!Prepare(a, first) || !Prepare(b, second)) {

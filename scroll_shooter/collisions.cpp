@@ -1,6 +1,8 @@
 // The collision pass: ship, shots and objects tested against each other
 // with axis-aligned boxes whose touching edges count as contact.
 
+#include <vector>
+
 #include "scroll_shooter/game.h"
 
 namespace scroll {
@@ -36,13 +38,35 @@ void ShotHitsShip(Game& game, S& shot) {
   game.ShotList.Remove(&shot);
 }
 
+// The enemies that test 2 can hit, in list order, with their boxes. During
+// the shot walk nothing moves, nothing leaves ObjectList, hp only falls and
+// the only appends are debris, so this set stays exactly the one a walk of
+// ObjectList per shot would find; taking it once keeps 400 shots against 50
+// enemies to plain box tests.
+struct Target {
+  Z* object;
+  Box box;
+};
+
+std::vector<Target>& LiveEnemies(Game& game) {
+  static thread_local std::vector<Target> targets;
+  targets.clear();
+  game.ObjectList.Walk([&](Z& object) {
+    if (IsLiveEnemy(object)) targets.push_back({&object, At(object.x, object.y, 0.0, 0.0, 32, 32)});
+  });
+  return targets;
+}
+
 // Test 2: a ship's shot hits an enemy. The shot goes on through the rest of
 // the list and can hit further enemies; removing it twice does nothing.
-void ShotHitsEnemy(Game& game, S& shot, Z& object) {
-  if (!IsLiveEnemy(object) || shot.kind != 1) return;
-  if (!Touch(At(object.x, object.y, 0.0, 0.0, 32, 32), At(shot.x, shot.y, 0.0, 0.0, 6, 8))) return;
-  game.ShotList.Remove(&shot);
-  --object.hp;
+void ShotHitsEnemies(Game& game, S& shot, const std::vector<Target>& targets) {
+  if (shot.kind != 1) return;
+  const Box shot_box = At(shot.x, shot.y, 0.0, 0.0, 6, 8);
+  for (const Target& target : targets) {
+    if (!Touch(target.box, shot_box)) continue;
+    game.ShotList.Remove(&shot);
+    --target.object->hp;
+  }
 }
 
 // Test 3: the ship rams an enemy; the enemy explodes here and again when
@@ -80,9 +104,10 @@ float Overlap(std::int32_t x1, std::int32_t y1, std::int32_t w1, std::int32_t h1
 }
 
 void CheckCollisions(Game& game) {
+  const std::vector<Target>& targets = LiveEnemies(game);
   game.ShotList.Walk([&](S& shot) {
     ShotHitsShip(game, shot);
-    game.ObjectList.Walk([&](Z& object) { ShotHitsEnemy(game, shot, object); });
+    ShotHitsEnemies(game, shot, targets);
   });
   game.ObjectList.Walk([&](Z& object) {
     ShipRamsEnemy(game, object);

@@ -17,6 +17,13 @@ class EnemyTest : public ArenaTest {
     e.Speed = 0;
     return e;
   }
+  // Updates one enemy the way the frame's walk does, holding it so that it
+  // outlives its own removal.
+  void UpdateHeld(arena::Enemy& target) {
+    game.Enemies.List.Walk([&](arena::Enemy& e) {
+      if (&e == &target) e.Update(game);
+    });
+  }
   void EnemyWalk() {
     game.Enemies.List.Walk([&](arena::Enemy& e) {
       e.Update(game);
@@ -41,7 +48,7 @@ TEST_F(EnemyTest, KindsDieAfterThreeTwoAndOneShots) {
     int frames = 0;
     while (game.Player.Kills == 0 && frames < 10) {
       arena::Bullet::Create(game, 100, 100, 0, 0);
-      e.Update(game);
+      UpdateHeld(e);
       ++frames;
       EXPECT_TRUE(game.Bullets.List.Empty()) << "a hit removes the shot even when the enemy lives";
     }
@@ -56,7 +63,7 @@ TEST_F(EnemyTest, DoubleKillCountsTwiceSpawnsTwiceRemovesOnce) {
   arena::Enemy& e = StillEnemy(100, 100, 2);
   arena::Bullet::Create(game, 100, 100, 0, 0);
   arena::Bullet::Create(game, 101, 101, 0, 0);
-  e.Update(game);
+  UpdateHeld(e);
   EXPECT_EQ(game.Player.Kills, 6);
   EXPECT_EQ(game.Player.Score, 15.0f + 16.0f);
   EXPECT_TRUE(game.Bullets.List.Empty());
@@ -73,7 +80,7 @@ TEST_F(EnemyTest, TenthKillSpawnsTheExtraEnemyFirst) {
   random->values = {1, 11, 12, 2, 21, 22};
   arena::Enemy& e = StillEnemy(100, 100, 2);
   arena::Bullet::Create(game, 100, 100, 0, 0);
-  e.Update(game);
+  UpdateHeld(e);
   const auto enemies = Enemies();
   ASSERT_EQ(enemies.size(), 2u);
   EXPECT_EQ(enemies[0]->Typ, 1);
@@ -108,7 +115,7 @@ TEST_F(EnemyTest, CollisionPositionsAreTruncatedTowardZero) {
     game.Player.X = c.enemy_x;
     arena::Enemy& e = StillEnemy(c.enemy_x, 50, 2);
     arena::Bullet::Create(game, c.shot_x, 50, 0, 0);
-    e.Update(game);
+    UpdateHeld(e);
     EXPECT_EQ(game.Bullets.List.Empty(), c.hit) << c.enemy_x << " vs " << c.shot_x;
   }
 }
@@ -166,7 +173,7 @@ TEST_F(EnemyTest, SpawnsNeverAtZero) {
   for (int i = 0; i < 2000; ++i) {
     arena::Enemy& e = StillEnemy(-100, -100, 2);
     arena::Bullet::Create(game, -100, -100, 0, 0);
-    e.Update(game);
+    UpdateHeld(e);
   }
   float min_x = 1e9f, min_y = 1e9f, max_x = 0, max_y = 0;
   for (auto* e : Enemies()) {

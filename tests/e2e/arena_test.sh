@@ -57,6 +57,6 @@ e2e_running || fail "the game ended unexpectedly"
 xdotool keydown --window "$win" Escape
 sleep 0.2
 xdotool keyup --window "$win" Escape 2>/dev/null || true  # the window may be gone already
-status="$(e2e_wait_exit 2)"
-[ "$status" = "0" ] || fail "Escape: exit status $status (game output: $(cat "$E2E_TMP/game.err"))"
+e2e_wait_exit 2
+[ "$GAME_STATUS" = "0" ] || fail "Escape: exit status $GAME_STATUS (game output: $(cat "$E2E_TMP/game.err"))"
 echo "arena e2e passed"

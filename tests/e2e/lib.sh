@@ -64,19 +64,21 @@ e2e_window() {
 
 e2e_running() { kill -0 "$GAME_PID" 2>/dev/null; }
 
-# e2e_wait_exit seconds: waits for the game to end; prints its status.
+# e2e_wait_exit seconds: waits for the game to end and sets GAME_STATUS to
+# its exit status, or to "timeout". Not for $(...): a subshell cannot wait
+# for the game.
 e2e_wait_exit() {
-  local i
+  local i state
+  GAME_STATUS=timeout
   for i in $(seq $(($1 * 10))); do
-    if ! e2e_running; then
-      local status=0
-      wait "$GAME_PID" || status=$?
-      echo "$status"
+    state="$(ps -o stat= -p "$GAME_PID" 2>/dev/null || true)"
+    if [ -z "$state" ] || [[ "$state" == Z* ]]; then
+      GAME_STATUS=0
+      wait "$GAME_PID" || GAME_STATUS=$?
       return 0
     fi
     sleep 0.1
   done
-  echo "timeout"
 }
 
 e2e_shot() { import -window "$1" "$2"; }
