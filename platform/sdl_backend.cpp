@@ -71,6 +71,11 @@ SdlBackend::SdlBackend() : state_(std::make_unique<State>()) {
   // Ctrl+C and kill must keep their usual effect; only the window's close
   // box is ignored by the games.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // Frames are composed in software; handing them to the window directly
+  // costs a copy, while a GL renderer (llvmpipe on machines without a GPU)
+  // costs a third of a core. The environment can still choose otherwise.
+  SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
+  SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
 }
 
 SdlBackend::~SdlBackend() {
