@@ -66,7 +66,10 @@ void HeadlessBackend::PumpEvents(Keyboard& keyboard) {
 
 void HeadlessBackend::SleepUntilMicros(std::int64_t deadline) {
   if (deadline > now_us_) now_us_ = deadline;
-  if (script_.empty() && now_us_ - last_activity_us_ > idle_limit_ms * 1000) throw HeadlessStop();
+  // Nothing left that could ever end a wait: the script is spent, or its
+  // next event waits for frames that a waiting game will never show.
+  const bool stuck = script_.empty() || (script_.front().after_frame >= 0 && !Due(script_.front()));
+  if (stuck && now_us_ - last_activity_us_ > idle_limit_ms * 1000) throw HeadlessStop();
 }
 
 bool HeadlessBackend::StartAudio(Mixer&, int& device_rate) {
