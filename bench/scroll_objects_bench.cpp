@@ -93,6 +93,8 @@ struct Scene {
     game.Shield = 100;
     game.Lives = 3;
     game.LevelCounter = 100;
+    // Half a pixel: the background takes its slower, filtered path.
+    game.ScrollPos = 240.5f;
   }
 
   // Five kind-4 rings in flight (360 shots) above the ship and 40 objects

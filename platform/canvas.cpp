@@ -161,12 +161,13 @@ struct Texels {
   const std::uint8_t* premultiplied;
   int width;
   int height;
+  int stride;  // texels from one row to the next
 
   const std::uint8_t* Straight(int i, int j) const {
-    return rgba + (static_cast<std::size_t>(j) * width + i) * 4;
+    return rgba + (static_cast<std::size_t>(j) * stride + i) * 4;
   }
   const std::uint8_t* Premul(int i, int j) const {
-    return premultiplied + (static_cast<std::size_t>(j) * width + i) * 4;
+    return premultiplied + (static_cast<std::size_t>(j) * stride + i) * 4;
   }
   // Texels outside the picture count as fully transparent.
   const std::uint8_t* PremulOrNone(int i, int j) const {
@@ -240,7 +241,7 @@ inline Sample SampleBilinear(const Texels& texels, const Bilinear& at) {
       static_cast<unsigned>(at.j) < static_cast<unsigned>(texels.height - 1)) {
     p00 = texels.Premul(at.i, at.j);
     p10 = p00 + 4;
-    p01 = p00 + static_cast<std::size_t>(texels.width) * 4;
+    p01 = p00 + static_cast<std::size_t>(texels.stride) * 4;
     p11 = p01 + 4;
   } else {
     p00 = texels.PremulOrNone(at.i, at.j);
@@ -270,6 +271,8 @@ void PutBilinear(std::uint32_t& dst, const Texels& texels, const Bilinear& at, c
   const Sample s = SampleBilinear(texels, at);
   if constexpr (kMode == BlendMode::Alpha) {
     BlendOver(dst, s.r, s.g, s.b, s.a, tint);
+  } else if (s.a == 255) {
+    Replace(dst, s.r, s.g, s.b, tint);  // un-premultiplying by 255 changes nothing
   } else if (s.a >= 128) {
     Replace(dst, Unpremultiply(s.r, s.a), Unpremultiply(s.g, s.a), Unpremultiply(s.b, s.a), tint);
   }
@@ -472,18 +475,35 @@ void Canvas::DrawImage(const Image& image, float x, float y, int frame) {
   DrawFrame(image.frames[static_cast<std::size_t>(frame)], placement, image.filtered);
 }
 
-void Canvas::DrawFrame(const Frame& frame, const Placement& placement, bool filtered) {
+void Canvas::DrawFrame(const Frame& frame, const Placement& whole_placement, bool filtered) {
   const std::size_t bytes = static_cast<std::size_t>(std::max(frame.width, 0)) * std::max(frame.height, 0) * 4;
   if (bytes == 0 || frame.rgba.size() < bytes || frame.premultiplied.size() < bytes) {
     return;
   }
-  const InverseMap map = InverseMap::For(placement, frame.width, frame.height);
+  if (frame.trim_x0 >= frame.trim_x1 || frame.trim_y0 >= frame.trim_y1) {
+    return;  // wholly transparent
+  }
+  // Only the visible box and one texel around it: a filtered sample within
+  // a texel of the box can still take some of its colour, anything farther
+  // samples transparent texels only.
+  const int view_x0 = std::max(frame.trim_x0 - 1, 0);
+  const int view_y0 = std::max(frame.trim_y0 - 1, 0);
+  const int view_x1 = std::min(frame.trim_x1 + 1, frame.width);
+  const int view_y1 = std::min(frame.trim_y1 + 1, frame.height);
+  Placement placement = whole_placement;
+  placement.handle_x -= static_cast<float>(view_x0);
+  placement.handle_y -= static_cast<float>(view_y0);
+  const int view_w = view_x1 - view_x0;
+  const int view_h = view_y1 - view_y0;
+  const InverseMap map = InverseMap::For(placement, view_w, view_h);
   const Target target{pixels_.data(), width_, height_};
   const Box box = ClipBox(map, target);
   if (map.degenerate || box.Empty()) {
     return;
   }
-  const Texels texels{frame.rgba.data(), frame.premultiplied.data(), frame.width, frame.height};
+  const std::size_t view_offset = (static_cast<std::size_t>(view_y0) * frame.width + view_x0) * 4;
+  const Texels texels{frame.rgba.data() + view_offset, frame.premultiplied.data() + view_offset, view_w, view_h,
+                      frame.width};
   const Tint tint{color_r_, color_g_, color_b_, (color_r_ & color_g_ & color_b_) == 255};
   if (blend_ == BlendMode::Alpha) {
     DrawPlaced<BlendMode::Alpha>(target, map, box, placement, texels, filtered, tint);

@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csetjmp>
 #include <cstring>
@@ -89,6 +90,28 @@ void ApplyMask(Frame& frame, Rgb mask) {
 
 }  // namespace
 
+namespace {
+
+void FindTrim(Frame& frame) {
+  int x0 = frame.width, y0 = frame.height, x1 = 0, y1 = 0;
+  for (int y = 0; y < frame.height; ++y) {
+    for (int x = 0; x < frame.width; ++x) {
+      if (frame.Alpha(x, y) == 0) continue;
+      x0 = std::min(x0, x);
+      x1 = std::max(x1, x + 1);
+      y0 = std::min(y0, y);
+      y1 = std::max(y1, y + 1);
+    }
+  }
+  if (x0 >= x1) x0 = y0 = x1 = y1 = 0;  // nothing visible at all
+  frame.trim_x0 = x0;
+  frame.trim_y0 = y0;
+  frame.trim_x1 = x1;
+  frame.trim_y1 = y1;
+}
+
+}  // namespace
+
 void FinishFrame(Frame& frame) {
   const std::size_t count = static_cast<std::size_t>(frame.width) * frame.height;
   frame.opaque.resize(count);
@@ -101,6 +124,7 @@ void FinishFrame(Frame& frame) {
     for (int c = 0; c < 3; ++c) pm[c] = static_cast<std::uint8_t>((px[c] * a + 127) / 255);
     pm[3] = static_cast<std::uint8_t>(a);
   }
+  FindTrim(frame);
 }
 
 ImageLoadResult DecodePng(const std::uint8_t* data, std::size_t size, Rgb mask_color, const std::string& name) {
@@ -142,9 +166,10 @@ ImageLoadResult CutFrames(Image whole, int cell_w, int cell_h, int first, int co
   const Frame& sheet = whole.frames[0];
   const int columns = sheet.width / cell_w;
   const int rows = sheet.height / cell_h;
-  if (static_cast<long long>(columns) * rows < static_cast<long long>(first) + count) {
+  const long long needed = static_cast<long long>(first) + count;  // first + count may not fit an int
+  if (static_cast<long long>(columns) * rows < needed) {
     return Failure(name, "holds " + std::to_string(columns * rows) + " cells of " + std::to_string(cell_w) + "x" +
-                             std::to_string(cell_h) + ", needs " + std::to_string(first + count));
+                             std::to_string(cell_h) + ", needs " + std::to_string(needed));
   }
   ImageLoadResult result;
   result.ok = true;

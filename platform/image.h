@@ -22,6 +22,10 @@ struct Frame {
   std::vector<std::uint8_t> opaque;
   // Premultiplied copy used by the bilinear sampler (r*a, g*a, b*a, a).
   std::vector<std::uint8_t> premultiplied;
+  // The smallest box [x0, x1) x [y0, y1) outside which every texel is fully
+  // transparent. Sprite-sheet cells are mostly empty; drawing only this box
+  // (and a texel around it) gives the same pixels for a fraction of the work.
+  int trim_x0 = 0, trim_y0 = 0, trim_x1 = 0, trim_y1 = 0;
 
   std::uint8_t Alpha(int x, int y) const { return rgba[(static_cast<std::size_t>(y) * width + x) * 4 + 3]; }
 };

@@ -96,7 +96,7 @@ void DrawHud(Game& game) {
   auto& p = game.platform;
   const std::string score = "SCORE: " + std::to_string(game.Score);
   const std::string lives = "LIVES: " + std::to_string(game.Lives);
-  const std::string level = "LEVEL: " + std::to_string((game.LevelCounter - 99) / 100);
+  const std::string level = "LEVEL: " + std::to_string(game.LevelCounter / 100);
   p.SetScale(1.0f, 3.0f);
   p.SetDrawColor(0, 0, 0);
   // 25 black copies at every offset from -2 to +2 around the white text

@@ -132,7 +132,6 @@ TEST_F(CollisionsTest, TwoShotsOnAnEnemyWithOneHitPointDestroyItOnce) {
   scroll::Z& enemy = AddObject(100, 100, 0.0f, 180, 3, 1, 50);
   AddShot(110.0f, 110.0f, 0, 20.0f, 1);
   AddShot(112.0f, 112.0f, 0, 20.0f, 1);
-  game.ShotList.Walk([&](scroll::S&) {});  // nothing else in the lists
   scroll::CheckCollisions(game);
   EXPECT_TRUE(game.ShotList.Empty());
   EXPECT_EQ(enemy.hp, 5000) << "-1 after the shot walk, then marked";

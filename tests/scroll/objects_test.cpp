@@ -214,6 +214,7 @@ TEST_F(ObjectsTest, DebrisShowsFramesByCountdownAndGoesAfterZero) {
     int hp;
     int first_frame;
   } cases[] = {{28, 14}, {44, 18}, {29, 15}};
+  std::vector<int> frames_of_28;
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "hp " << c.hp);
     game.ObjectList.Clear();
@@ -230,11 +231,12 @@ TEST_F(ObjectsTest, DebrisShowsFramesByCountdownAndGoesAfterZero) {
     EXPECT_EQ(updates, c.hp + 1) << "removed undrawn in the frame after hp 0";
     EXPECT_EQ(frames.front(), c.first_frame);
     for (int k = 0; k < c.hp; ++k) EXPECT_EQ(frames[k], (c.hp - 1 - k) / 4 + 8) << k;
+    if (c.hp == 28) frames_of_28 = frames;
   }
   // hp 28: frames 14, 13, ..., 8, four times each.
-  std::vector<int> counts(19, 0);
-  for (int k = 0; k < 28; ++k) ++counts[(27 - k) / 4 + 8];
-  for (int f = 8; f <= 14; ++f) EXPECT_EQ(counts[f], 4);
+  std::vector<int> expected;
+  for (int f = 14; f >= 8; --f) expected.insert(expected.end(), 4, f);
+  EXPECT_EQ(frames_of_28, expected);
 }
 
 TEST_F(ObjectsTest, ObjectsLeavingTheFieldAreDrawnOnceThereAndGoWithoutReward) {

@@ -237,7 +237,7 @@ TEST_F(ProgramTest, EscapeEndsTheProgramAtTheEndOfAFrameInEitherState) {
     for (int i = 0; i < 10; ++i) scripted->values.push_back(2);
     p.SetRandomSource(std::move(scripted));
     EXPECT_EQ(scroll::RunMainProgram(g), 0);
-    EXPECT_EQ(b.FramesShown(), 6) << "the frame before which Escape came is shown, then the program ends";
+    EXPECT_EQ(b.FramesShown(), 6) << "asked right after the show that it followed: no further frame";
     EXPECT_EQ(g.GameState, playing ? 1 : 0);
   }
 }

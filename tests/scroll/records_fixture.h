@@ -110,9 +110,9 @@ class ScrollTest : public ::testing::Test {
 
   void ClearCanvas() { platform.ClearScreen(); }
   // Every marker on the canvas, sorted top to bottom, left to right.
-  std::vector<Mark> Marks() const {
+  std::vector<Mark> Marks() {
     std::vector<Mark> out;
-    const platform::Canvas& canvas = const_cast<platform::Platform&>(platform).canvas();
+    const platform::Canvas& canvas = platform.canvas();
     for (int y = 0; y < canvas.Height(); ++y) {
       for (int x = 0; x < canvas.Width(); ++x) {
         const std::uint32_t p = canvas.PixelAt(x, y);
@@ -124,7 +124,7 @@ class ScrollTest : public ::testing::Test {
     std::sort(out.begin(), out.end());
     return out;
   }
-  std::size_t Voices() const { return const_cast<platform::Platform&>(platform).mixer().VoiceCount(); }
+  std::size_t Voices() { return platform.mixer().VoiceCount(); }
 
   platform::HeadlessBackend backend;
   platform::Platform platform;

@@ -3,10 +3,17 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
+#include <iostream>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <initializer_list>
+#include <memory>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -107,6 +114,12 @@ class InGameDirectory {
   std::filesystem::path before_;
 };
 
+platform::ImageRef WithoutPixels(const platform::Image& image) {
+  auto empty = std::make_shared<platform::Image>();
+  empty->frames.resize(image.frames.size());
+  return empty;
+}
+
 // Decides the keys for the next frame from what it sees; used only to make
 // new scripts.
 using Player = std::function<void(std::int64_t frame, scroll::Game& game, std::vector<KeyEvent>& out)>;
@@ -127,6 +140,13 @@ Outcome Play(std::vector<KeyEvent>& events, std::int64_t frames, const Player& p
   }
   Digest digest;
   backend.on_present = [&](std::int64_t frame, const platform::Canvas&) {
+    // Nothing in the game reads a pixel back, so once the real pictures have
+    // been loaded and drawn, pictures without pixels (same frame counts)
+    // give the same game at a fraction of the cost.
+    if (game.SpriteSheet && game.SpriteSheet->FrameCount() > 0 && game.SpriteSheet->frames[0].width > 0) {
+      game.SpriteSheet = WithoutPixels(*game.SpriteSheet);
+      game.BackgroundImage = WithoutPixels(*game.BackgroundImage);
+    }
     AddFrame(digest, game);
     if (player && frame < frames) {
       std::vector<KeyEvent> next;
@@ -203,15 +223,173 @@ TEST(Replay, RecordedKeyScriptsReplayTheSameGame) {
 
 TEST(Replay, AKeyOneFrameLaterChangesTheGame) {
   Replay replay = ReadReplay(ReplayDir() / kReplays[0]);
-  ASSERT_GT(replay.events.size(), 4u);
+  constexpr std::int64_t kFrames = 600;
+  std::vector<KeyEvent> shifted = replay.events;
   // The first arrow or space change after the game started.
-  for (KeyEvent& e : replay.events) {
-    if (e.key != vk::kN && e.key != vk::kEnter) {
-      ++e.frame;
-      break;
+  auto first_move = std::find_if(shifted.begin(), shifted.end(),
+                                 [](const KeyEvent& e) { return e.key != vk::kN && e.key != vk::kEnter; });
+  ASSERT_NE(first_move, shifted.end());
+  ASSERT_LT(first_move->frame, kFrames - 100);
+  ++first_move->frame;
+  EXPECT_NE(Play(shifted, kFrames).digest, Play(replay.events, kFrames).digest);
+}
+
+}  // namespace
+}  // namespace scroll_replay
+
+namespace scroll_replay {
+namespace {
+
+// The keys a player holds, turned into down/up events when they change.
+class Keys {
+ public:
+  void Want(std::int64_t frame, const std::vector<int>& wanted, std::vector<KeyEvent>& out) {
+    for (int key : {vk::kLeft, vk::kRight, vk::kUp, vk::kDown, vk::kSpace}) {
+      const bool want = std::find(wanted.begin(), wanted.end(), key) != wanted.end();
+      bool& held = held_[key];
+      if (want != held) out.push_back({frame, key, want});
+      held = want;
     }
   }
-  EXPECT_NE(Play(replay.events, replay.expected.frames).digest, replay.expected.digest);
+  static void Tap(std::int64_t frame, int key, std::vector<KeyEvent>& out) {
+    out.push_back({frame, key, true});
+    out.push_back({frame, key, false});
+  }
+
+ private:
+  bool held_[256] = {};
+};
+
+struct Target {
+  float x, y;
+  bool found;
+};
+
+// The nearest object of one of the kinds, by centre distance from the ship.
+Target Nearest(scroll::Game& game, std::initializer_list<int> kinds) {
+  Target best{0, 0, false};
+  float best_d = 1e30f;
+  game.ObjectList.Walk([&](scroll::Z& z) {
+    if (std::find(kinds.begin(), kinds.end(), z.kind) == kinds.end() || z.hp > 999) return;
+    const float d = std::abs(z.x - game.ShipX) + std::abs(z.y - game.ShipY);
+    if (d < best_d) best = {z.x, z.y, true}, best_d = d;
+  });
+  return best;
+}
+
+// Answers N, starts a game, and starts a second one a second after the
+// first ends; `steer` plays.
+Player MakePlayer(std::function<std::vector<int>(std::int64_t, scroll::Game&)> steer) {
+  auto keys = std::make_shared<Keys>();
+  auto games = std::make_shared<int>(0);
+  auto title_since = std::make_shared<std::int64_t>(-1);
+  return [=](std::int64_t frame, scroll::Game& game, std::vector<KeyEvent>& out) {
+    if (frame == 1) Keys::Tap(frame, vk::kN, out);
+    if (game.GameState == 0) {
+      keys->Want(frame, {}, out);
+      if (*title_since < 0) *title_since = frame;
+      if (*games < 2 && frame - *title_since == 60) {
+        Keys::Tap(frame, vk::kEnter, out);
+        ++*games;
+      }
+      return;
+    }
+    *title_since = -1;
+    keys->Want(frame, steer(frame, game), out);
+  };
+}
+
+// Chases the nearest enemy's column under fire and picks up bonuses.
+std::vector<int> Hunter(std::int64_t frame, scroll::Game& game) {
+  std::vector<int> keys;
+  if (frame % 40 < 36) keys.push_back(vk::kSpace);
+  const Target bonus = Nearest(game, {6});
+  const Target enemy = Nearest(game, {3, 4, 5});
+  const Target goal = bonus.found ? bonus : enemy;
+  if (goal.found) {
+    if (goal.x + 8 < game.ShipX) keys.push_back(vk::kLeft);
+    if (goal.x - 8 > game.ShipX) keys.push_back(vk::kRight);
+    if (bonus.found && bonus.y > game.ShipY) keys.push_back(vk::kDown);
+    if (bonus.found && bonus.y + 40 < game.ShipY) keys.push_back(vk::kUp);
+  }
+  if (!bonus.found && game.ShipY < 380) keys.push_back(vk::kDown);
+  return keys;
+}
+
+// Flies into the enemies, firing now and then: lives go fast.
+std::vector<int> Rammer(std::int64_t frame, scroll::Game& game) {
+  std::vector<int> keys;
+  if (frame % 100 < 30) keys.push_back(vk::kSpace);
+  const Target enemy = Nearest(game, {3, 4, 5});
+  if (enemy.found) {
+    if (enemy.x < game.ShipX) keys.push_back(vk::kLeft);
+    if (enemy.x > game.ShipX) keys.push_back(vk::kRight);
+    if (enemy.y < game.ShipY) keys.push_back(vk::kUp);
+    if (enemy.y > game.ShipY) keys.push_back(vk::kDown);
+  }
+  return keys;
+}
+
+// Sweeps the field in diagonals, tapping fire, all four arrows at times.
+std::vector<int> Weaver(std::int64_t frame, scroll::Game&) {
+  std::vector<int> keys;
+  if (frame % 3 == 0) keys.push_back(vk::kSpace);
+  const std::int64_t phase = frame / 90 % 5;
+  if (phase == 0) keys = {vk::kLeft, vk::kUp, vk::kSpace};
+  if (phase == 1) keys = {vk::kRight, vk::kUp};
+  if (phase == 2) keys = {vk::kRight, vk::kDown, vk::kSpace};
+  if (phase == 3) keys = {vk::kLeft, vk::kRight, vk::kUp, vk::kDown};
+  return keys;
+}
+
+// Makes new scripts from the players above; set SCROLL_RECORD_REPLAYS to
+// the frame budget to run it, then check the written files in.
+TEST(Replay, RecordNewScriptsWhenAsked) {
+  const char* budget = std::getenv("SCROLL_RECORD_REPLAYS");
+  if (budget == nullptr) GTEST_SKIP() << "set SCROLL_RECORD_REPLAYS=<frames> to record";
+  const std::int64_t frames = std::atoll(budget);
+  const struct {
+    const char* name;
+    const char* about;
+    std::vector<int> (*steer)(std::int64_t, scroll::Game&);
+  } players[] = {
+      {kReplays[0], "chases enemies and bonuses under fire", Hunter},
+      {kReplays[1], "rams the enemies", Rammer},
+      {kReplays[2], "sweeps the field diagonally", Weaver},
+  };
+  for (const auto& p : players) {
+    Replay replay;
+    // What the recording covers, so a script that misses something shows.
+    auto seen = std::make_shared<std::array<int, 9>>();
+    auto rings = std::make_shared<int>(0);
+    auto shots_before = std::make_shared<std::size_t>(0);
+    auto games = std::make_shared<int>(0);
+    auto lives_lost = std::make_shared<int>(0);
+    auto bonuses = std::make_shared<int>(0);
+    auto last = std::make_shared<std::array<std::int32_t, 3>>();
+    const Player play = MakePlayer(p.steer);
+    auto watched = [=](std::int64_t frame, scroll::Game& game, std::vector<KeyEvent>& out) {
+      game.ObjectList.Walk([&](scroll::Z& z) {
+        // A spawn's first update leaves it one step below y -32 or beside x 110 / 499.
+        if ((z.kind == 3 || z.kind == 4) && z.y < -29.0f) ++(*seen)[z.kind];
+        if (z.kind == 5 && (z.x == 117.0f || z.x == 492.0f)) ++(*seen)[z.kind];
+      });
+      if (game.ShotList.Size() >= *shots_before + 72) ++*rings;
+      *shots_before = game.ShotList.Size();
+      if (game.GameState == 1 && (*last)[2] == 0) ++*games;
+      if (game.GameState == 1 && game.Lives < (*last)[1] && (*last)[2] == 1) ++*lives_lost;
+      if (game.GameState == 1 && game.Score - (*last)[0] >= 1000) ++*bonuses;
+      *last = {game.Score, game.Lives, game.GameState};
+      play(frame, game, out);
+    };
+    replay.expected = Play(replay.events, frames, watched);
+    std::cout << p.name << ": " << replay.expected << "; spawned kinds 3/4/5: " << (*seen)[3] << "/" << (*seen)[4]
+              << "/" << (*seen)[5] << ", games " << *games << ", lives lost " << *lives_lost << ", frames with a bonus "
+              << *bonuses << ", rings " << *rings << ", key events " << replay.events.size() << "\n";
+    WriteReplay(ReplayDir() / p.name, p.about, replay);
+    std::vector<KeyEvent> again = replay.events;
+    EXPECT_EQ(Play(again, frames), replay.expected) << p.name << ": the recording must replay as it was played";
+  }
 }
 
 }  // namespace
