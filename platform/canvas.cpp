@@ -301,20 +301,95 @@ void DrawAligned(const Target& target, const InverseMap& map, const Box& box, co
     const int i0 = std::min(static_cast<int>(rx + first * map.ux), texels.width - 1);
     const int j = std::min(static_cast<int>(ry + first * map.uy), texels.height - 1);
     std::uint32_t* row = target.pixels + static_cast<std::size_t>(py) * target.width;
+    if (kMode == BlendMode::Mask && tint.white) {
+      // The hot case of whole pictures on whole pixels: a straight copy of
+      // the texels that are not masked out.
+      const std::uint8_t* t = texels.Straight(i0, j);
+      for (int px = first; px < end; ++px, t += 4) {
+        if (t[3] >= 128) {
+          row[px] = Pack(t[0], t[1], t[2]);
+        }
+      }
+      return;
+    }
     for (int px = first; px < end; ++px) {
       PutNearest<kMode>(row[px], texels, i0 + (px - first), j, tint);
     }
   });
 }
 
+// Writes one premultiplied sample as the blend mode wants it.
+template <BlendMode kMode>
+void PutSample(std::uint32_t& dst, const std::uint8_t* s, const Tint& tint) {
+  if constexpr (kMode == BlendMode::Alpha) {
+    BlendOver(dst, s[0], s[1], s[2], s[3], tint);
+  } else if (s[3] == 255) {
+    Replace(dst, s[0], s[1], s[2], tint);
+  } else if (s[3] >= 128) {
+    Replace(dst, Unpremultiply(s[0], s[3]), Unpremultiply(s[1], s[3]), Unpremultiply(s[2], s[3]), tint);
+  }
+}
+
+// Frames at least this large keep their samples for the last offset used.
+constexpr int kCachedSamplesMinTexels = 256 * 256;
+
+// The samples at Bilinear{i, j, fx, fy} for i in [-1, w), j in [-1, h):
+// everything a shifted draw of this view can ask for.
+void FillSampleCache(Frame::SampleCache& cache, const Texels& texels) {
+  const int w = texels.width;
+  const int h = texels.height;
+  cache.samples.resize(static_cast<std::size_t>(w + 1) * (h + 1) * 4);
+  std::uint8_t* out = cache.samples.data();
+  for (int j = -1; j < h; ++j) {
+    for (int i = -1; i < w; ++i, out += 4) {
+      const Sample s = SampleBilinear(texels, Bilinear{i, j, cache.fx, cache.fy});
+      out[0] = static_cast<std::uint8_t>(s.r);
+      out[1] = static_cast<std::uint8_t>(s.g);
+      out[2] = static_cast<std::uint8_t>(s.b);
+      out[3] = static_cast<std::uint8_t>(s.a);
+    }
+  }
+}
+
+const Frame::SampleCache* CachedSamples(const Frame& frame, const Texels& texels, int view_x0, int view_y0,
+                                        const Bilinear& at) {
+  if (texels.width * texels.height < kCachedSamplesMinTexels || (at.fx == 0 && at.fy == 0)) {
+    return nullptr;
+  }
+  auto& cache = frame.sample_cache;
+  if (cache && cache->fx == at.fx && cache->fy == at.fy && cache->view_x0 == view_x0 && cache->view_y0 == view_y0 &&
+      cache->view_w == texels.width && cache->view_h == texels.height) {
+    return cache.get();
+  }
+  if (!cache) cache = std::make_shared<Frame::SampleCache>();
+  *cache = Frame::SampleCache{at.fx, at.fy, view_x0, view_y0, texels.width, texels.height, std::move(cache->samples)};
+  FillSampleCache(*cache, texels);
+  return cache.get();
+}
+
 // Unturned and unscaled at a fractional position: the bilinear weights are
-// the same for every pixel, only the texels move along.
+// the same for every pixel, only the texels move along. Large frames take
+// their samples from the cache for these weights.
 template <BlendMode kMode>
 void DrawShifted(const Target& target, const InverseMap& map, const Box& box, const Texels& texels,
-                 const Tint& tint) {
+                 const Tint& tint, const Frame& frame, int view_x0, int view_y0) {
+  const Frame::SampleCache* cache = nullptr;
+  bool looked = false;
   ForEachSpan(map, box, texels.width, texels.height, [&](int py, int first, int end, double rx, double ry) {
     const Bilinear start = BilinearAt(rx + first * map.ux, ry + first * map.uy);
+    if (!looked) {
+      cache = CachedSamples(frame, texels, view_x0, view_y0, start);
+      looked = true;
+    }
     std::uint32_t* row = target.pixels + static_cast<std::size_t>(py) * target.width;
+    if (cache != nullptr) {
+      const std::uint8_t* s =
+          &cache->samples[(static_cast<std::size_t>(start.j + 1) * (texels.width + 1) + (start.i + 1)) * 4];
+      for (int px = first; px < end; ++px, s += 4) {
+        PutSample<kMode>(row[px], s, tint);
+      }
+      return;
+    }
     for (int px = first; px < end; ++px) {
       PutBilinear<kMode>(row[px], texels, Bilinear{start.i + (px - first), start.j, start.fx, start.fy}, tint);
     }
@@ -355,15 +430,21 @@ void DrawTransformed(const Target& target, const InverseMap& map, const Box& box
   });
 }
 
+// Which frame a draw reads and where its view starts, for the sample cache.
+struct FrameView {
+  const Frame& frame;
+  int x0, y0;
+};
+
 template <BlendMode kMode>
 void DrawPlaced(const Target& target, const InverseMap& map, const Box& box, const Placement& placement,
-                const Texels& texels, bool filtered, const Tint& tint) {
+                const Texels& texels, bool filtered, const Tint& tint, const FrameView& view) {
   const bool unturned = placement.rotation_deg == 0.0f && placement.scale_x == 1.0f && placement.scale_y == 1.0f;
   const bool on_centres = map.ox == std::floor(map.ox) && map.oy == std::floor(map.oy);
   if (unturned && (!filtered || on_centres)) {
     DrawAligned<kMode>(target, map, box, texels, tint);
   } else if (unturned) {
-    DrawShifted<kMode>(target, map, box, texels, tint);
+    DrawShifted<kMode>(target, map, box, texels, tint, view.frame, view.x0, view.y0);
   } else {
     DrawTransformed<kMode>(target, map, box, texels, filtered, tint);
   }
@@ -506,9 +587,9 @@ void Canvas::DrawFrame(const Frame& frame, const Placement& whole_placement, boo
                       frame.width};
   const Tint tint{color_r_, color_g_, color_b_, (color_r_ & color_g_ & color_b_) == 255};
   if (blend_ == BlendMode::Alpha) {
-    DrawPlaced<BlendMode::Alpha>(target, map, box, placement, texels, filtered, tint);
+    DrawPlaced<BlendMode::Alpha>(target, map, box, placement, texels, filtered, tint, FrameView{frame, view_x0, view_y0});
   } else {
-    DrawPlaced<BlendMode::Mask>(target, map, box, placement, texels, filtered, tint);
+    DrawPlaced<BlendMode::Mask>(target, map, box, placement, texels, filtered, tint, FrameView{frame, view_x0, view_y0});
   }
 }
 

@@ -57,6 +57,11 @@ bool DecodeRows(PngDecode& decode, MemoryReader& reader, Frame& frame, bool& has
   png_set_read_fn(png, &reader, ReadFromMemory);
   png_set_user_limits(png, kMaxImageSide, kMaxImageSide);
   png_set_chunk_malloc_max(png, 8u * 1024u * 1024u);
+  // libpng sizes a text (or other ancillary) chunk's buffer from its length
+  // field before reading it, past the limit above: 16 bytes could make it
+  // malloc 2 GB. None of those chunks changes the pixels we decode, so skip
+  // them all (a negative count keeps IHDR, PLTE, tRNS, IDAT and IEND).
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
   png_read_info(png, info);
 
   const png_uint_32 width = png_get_image_width(png, info);
@@ -125,6 +130,7 @@ void FinishFrame(Frame& frame) {
     pm[3] = static_cast<std::uint8_t>(a);
   }
   FindTrim(frame);
+  frame.sample_cache.reset();
 }
 
 ImageLoadResult DecodePng(const std::uint8_t* data, std::size_t size, Rgb mask_color, const std::string& name) {

@@ -2,6 +2,7 @@
 // Images: pixel maps decoded from PNG, whole or cut into equal frames.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,16 @@ struct Frame {
   // transparent. Sprite-sheet cells are mostly empty; drawing only this box
   // (and a texel around it) gives the same pixels for a fraction of the work.
   int trim_x0 = 0, trim_y0 = 0, trim_x1 = 0, trim_y1 = 0;
+  // Bilinear samples of a large frame for one fractional offset, kept by
+  // the canvas: a background scrolled by half pixels is drawn at the same
+  // two offsets frame after frame, and sampling it anew each time is most
+  // of a frame's cost. Derived data only; FinishFrame drops it.
+  struct SampleCache {
+    std::uint32_t fx = 0, fy = 0;  // the weights, in 1/256 of a texel
+    int view_x0 = 0, view_y0 = 0, view_w = 0, view_h = 0;
+    std::vector<std::uint8_t> samples;  // premultiplied rgba, (view_w + 1) x (view_h + 1)
+  };
+  mutable std::shared_ptr<SampleCache> sample_cache;
 
   std::uint8_t Alpha(int x, int y) const { return rgba[(static_cast<std::size_t>(y) * width + x) * 4 + 3]; }
 };

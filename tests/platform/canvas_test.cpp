@@ -527,3 +527,86 @@ TEST(TextPaths, GlyphsAreNeverBlended) {
 
 }  // namespace
 }  // namespace platform
+
+namespace platform_canvas_extra {
+
+using platform::BlendMode;
+using platform::Canvas;
+using platform::FinishFrame;
+using platform::Frame;
+using platform::Image;
+
+// A picture whose visible texels sit inside a transparent margin, with
+// partial alphas at the edges of the visible part.
+Image MarginPicture(int width, int height, int margin) {
+  Image image;
+  image.width = width;
+  image.height = height;
+  Frame frame;
+  frame.width = width;
+  frame.height = height;
+  for (int j = 0; j < height; ++j) {
+    for (int i = 0; i < width; ++i) {
+      const bool inside = i >= margin && j >= margin && i < width - margin && j < height - margin;
+      const auto n = static_cast<std::uint8_t>(i * 31 + j * 17);
+      frame.rgba.insert(frame.rgba.end(), {n, static_cast<std::uint8_t>(255 - n), 90,
+                                           static_cast<std::uint8_t>(inside ? (i == margin ? 100 : 255) : 0)});
+    }
+  }
+  FinishFrame(frame);
+  image.frames.push_back(std::move(frame));
+  return image;
+}
+
+std::vector<std::uint32_t> Draw(const Image& image, float x, float y, BlendMode mode, float rotation) {
+  Canvas canvas(48, 40);
+  canvas.SetClearColor(20, 40, 60);
+  canvas.Clear();
+  canvas.SetBlendMode(mode);
+  canvas.SetRotation(rotation);
+  canvas.DrawImage(image, x, y, 0);
+  return std::vector<std::uint32_t>(canvas.Pixels(), canvas.Pixels() + 48 * 40);
+}
+
+TEST(Trimming, DrawingOnlyTheVisibleBoxChangesNoPixel) {
+  const Image trimmed = MarginPicture(20, 16, 5);
+  ASSERT_EQ(trimmed.frames[0].trim_x0, 5);
+  ASSERT_EQ(trimmed.frames[0].trim_y1, 11);
+  Image untrimmed = trimmed;
+  Frame& whole = untrimmed.frames[0];
+  whole.trim_x0 = whole.trim_y0 = 0;
+  whole.trim_x1 = whole.width;
+  whole.trim_y1 = whole.height;
+  for (BlendMode mode : {BlendMode::Alpha, BlendMode::Mask}) {
+    for (float rotation : {0.0f, 33.0f}) {
+      for (auto [x, y] : {std::pair{10.0f, 9.0f}, {10.25f, 9.5f}, {-3.6f, 30.3f}}) {
+        EXPECT_EQ(Draw(trimmed, x, y, mode, rotation), Draw(untrimmed, x, y, mode, rotation))
+            << "at " << x << "," << y << " turned " << rotation;
+      }
+    }
+  }
+}
+
+TEST(Trimming, WhollyTransparentFrameDrawsNothing) {
+  const Image empty = MarginPicture(6, 6, 3);
+  Canvas cleared(48, 40);
+  cleared.SetClearColor(20, 40, 60);
+  cleared.Clear();
+  const std::vector<std::uint32_t> background(cleared.Pixels(), cleared.Pixels() + 48 * 40);
+  EXPECT_EQ(Draw(empty, 10.5f, 10.5f, BlendMode::Alpha, 0.0f), background);
+  EXPECT_EQ(Draw(empty, 10.5f, 10.5f, BlendMode::Mask, 45.0f), background);
+}
+
+// Large frames keep their samples for the last fractional offset; moving
+// between offsets and back must give the same pixels as sampling afresh.
+TEST(SampleCache, LargeFrameAtChangingOffsetsMatchesTheTurningPath) {
+  const Image big = MarginPicture(300, 260, 0);
+  const std::pair<float, float> offsets[] = {{-100.5f, -90.0f}, {-100.0f, -90.5f}, {-100.5f, -90.0f}, {-99.25f, -89.75f}};
+  for (BlendMode mode : {BlendMode::Mask, BlendMode::Alpha}) {
+    for (auto [x, y] : offsets) {
+      EXPECT_EQ(Draw(big, x, y, mode, 0.0f), Draw(big, x, y, mode, 360.0f)) << x << "," << y;
+    }
+  }
+}
+
+}  // namespace platform_canvas_extra
