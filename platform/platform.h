@@ -103,7 +103,6 @@ class Platform {
   std::unique_ptr<RandomSource> random_;
   Mixer mixer_;
   Rgb mask_color_{0, 0, 0};
-  std::int64_t millis_offset_ = 0;
   bool audio_started_ = false;
   bool audio_running_ = false;
 };

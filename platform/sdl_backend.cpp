@@ -111,6 +111,14 @@ bool SdlBackend::OpenDisplay(const DisplayMode& mode, std::string& error) {
       return false;
     }
     s.video_up = true;
+    // With no display SDL falls back to drawing off screen, where nobody
+    // could play; only a test that asks for such a driver gets one.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const bool asked_for = SDL_getenv("SDL_VIDEODRIVER") != nullptr;
+    if (!asked_for && driver != nullptr && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0)) {
+      error = "no display to open a window on (is DISPLAY set?)";
+      return false;
+    }
   }
   s.DestroyDisplay();
 

@@ -48,9 +48,8 @@ struct Target {
   Box box;
 };
 
-std::vector<Target>& LiveEnemies(Game& game) {
-  static thread_local std::vector<Target> targets;
-  targets.clear();
+std::vector<Target> LiveEnemies(Game& game) {
+  std::vector<Target> targets;
   game.ObjectList.Walk([&](Z& object) {
     if (IsLiveEnemy(object)) targets.push_back({&object, At(object.x, object.y, 0.0, 0.0, 32, 32)});
   });
@@ -104,7 +103,7 @@ float Overlap(std::int32_t x1, std::int32_t y1, std::int32_t w1, std::int32_t h1
 }
 
 void CheckCollisions(Game& game) {
-  const std::vector<Target>& targets = LiveEnemies(game);
+  const std::vector<Target> targets = LiveEnemies(game);
   game.ShotList.Walk([&](S& shot) {
     ShotHitsShip(game, shot);
     ShotHitsEnemies(game, shot, targets);
