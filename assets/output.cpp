@@ -1,7 +1,8 @@
 #include "output.hpp"
 
+#include "ogg_encoder.h"
+
 #include <png.h>
-#include <vorbis/vorbisenc.h>
 
 #include <cmath>
 #include <cstdio>
@@ -143,79 +144,12 @@ void write_wav(const std::filesystem::path& path, const std::vector<float>& mono
 
 void write_ogg(const std::filesystem::path& path, const std::vector<float>& stereo, int rate,
                float quality) {
-  File f = open_for_writing(path);
-  vorbis_info vi;
-  vorbis_info_init(&vi);
-  if (vorbis_encode_init_vbr(&vi, 2, rate, quality) != 0) {
-    vorbis_info_clear(&vi);
-    throw std::runtime_error("libvorbisenc rejected the encoder settings");
-  }
-  vorbis_comment vc;
-  vorbis_comment_init(&vc);
-  vorbis_dsp_state vd;
-  vorbis_analysis_init(&vd, &vi);
-  vorbis_block vb;
-  vorbis_block_init(&vd, &vb);
-  ogg_stream_state os;
   // A fixed serial keeps the file identical from build to build.
-  ogg_stream_init(&os, 0x53424721);
-
-  bool write_failed = false;
-  auto write_page = [&](const ogg_page& page) {
-    if (std::fwrite(page.header, 1, static_cast<std::size_t>(page.header_len), f.get()) !=
-            static_cast<std::size_t>(page.header_len) ||
-        std::fwrite(page.body, 1, static_cast<std::size_t>(page.body_len), f.get()) !=
-            static_cast<std::size_t>(page.body_len)) {
-      write_failed = true;
-    }
-  };
-
-  ogg_packet header, header_comment, header_code;
-  vorbis_analysis_headerout(&vd, &vc, &header, &header_comment, &header_code);
-  ogg_stream_packetin(&os, &header);
-  ogg_stream_packetin(&os, &header_comment);
-  ogg_stream_packetin(&os, &header_code);
-  ogg_page page;
-  // Audio must begin on a fresh page.
-  while (ogg_stream_flush(&os, &page) != 0) write_page(page);
-
-  const std::size_t frames = stereo.size() / 2;
-  constexpr std::size_t kChunk = 4096;
-  std::size_t pos = 0;
-  bool eos = false;
-  while (!eos) {
-    if (pos < frames) {
-      const std::size_t n = std::min(kChunk, frames - pos);
-      float** buffer = vorbis_analysis_buffer(&vd, static_cast<int>(n));
-      for (std::size_t i = 0; i < n; ++i) {
-        buffer[0][i] = stereo[(pos + i) * 2];
-        buffer[1][i] = stereo[(pos + i) * 2 + 1];
-      }
-      vorbis_analysis_wrote(&vd, static_cast<int>(n));
-      pos += n;
-    } else {
-      vorbis_analysis_wrote(&vd, 0);
-    }
-    while (vorbis_analysis_blockout(&vd, &vb) == 1) {
-      vorbis_analysis(&vb, nullptr);
-      vorbis_bitrate_addblock(&vb);
-      ogg_packet packet;
-      while (vorbis_bitrate_flushpacket(&vd, &packet) != 0) {
-        ogg_stream_packetin(&os, &packet);
-        while (!eos && ogg_stream_pageout(&os, &page) != 0) {
-          write_page(page);
-          if (ogg_page_eos(&page) != 0) eos = true;
-        }
-      }
-    }
+  const EncodedOgg encoded = EncodeOggVorbis(stereo, 2, rate, quality, 0x53424721);
+  File f = open_for_writing(path);
+  if (std::fwrite(encoded.bytes.data(), 1, encoded.bytes.size(), f.get()) != encoded.bytes.size()) {
+    throw std::runtime_error("cannot write " + path.string());
   }
-
-  ogg_stream_clear(&os);
-  vorbis_block_clear(&vb);
-  vorbis_dsp_clear(&vd);
-  vorbis_comment_clear(&vc);
-  vorbis_info_clear(&vi);
-  if (write_failed) throw std::runtime_error("cannot write " + path.string());
   close_checked(f, path);
 }
 

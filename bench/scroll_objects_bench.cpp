@@ -11,47 +11,29 @@
 
 #include "platform/headless_backend.h"
 #include "scroll_shooter/game.h"
+#include "tests/support/pictures.h"
 
 namespace {
 
-// A frame-sized picture: opaque where solid(x, y), else transparent.
+// Colours that change across the picture, opaque where solid(x, y).
 template <class Solid>
-platform::Frame MakeFrame(int w, int h, Solid solid) {
-  platform::Frame frame;
-  frame.width = w;
-  frame.height = h;
-  frame.rgba.resize(static_cast<std::size_t>(w) * h * 4);
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      std::uint8_t* px = &frame.rgba[(static_cast<std::size_t>(y) * w + x) * 4];
-      px[0] = static_cast<std::uint8_t>(x * 4);
-      px[1] = static_cast<std::uint8_t>(y * 4);
-      px[2] = 128;
-      px[3] = solid(x, y) ? 255 : 0;
-    }
-  }
-  platform::FinishFrame(frame);
-  return frame;
+std::uint32_t Texel(int x, int y, Solid solid) {
+  return (solid(x, y) ? 0xFF000000u : 0u) | static_cast<std::uint32_t>(x * 4 & 255) << 16 |
+         static_cast<std::uint32_t>(y * 4 & 255) << 8 | 128u;
 }
 
 // Stand-ins for the game's pictures when the generated assets are not at
 // hand: discs on the sprite sheet, a background with an overlay frame that
 // covers the side strips.
 void MakeAssets(scroll::Game& game) {
-  auto sheet = std::make_shared<platform::Image>();
-  sheet->width = sheet->height = 64;
-  for (int f = 0; f < 32; ++f) {
+  game.SpriteSheet = test_support::MakeFrames(64, 64, 32, [](int f, int x, int y) {
     const double r = 8.0 + f % 6 * 4.0;
-    sheet->frames.push_back(MakeFrame(64, 64, [&](int x, int y) { return std::hypot(x - 32.0, y - 32.0) < r; }));
-  }
-  game.SpriteSheet = sheet;
-  auto background = std::make_shared<platform::Image>();
-  background->width = 640;
-  background->height = 960;
-  background->frames.push_back(MakeFrame(640, 960, [](int, int) { return true; }));
-  background->frames.push_back(MakeFrame(640, 960, [](int x, int) { return x < 108 || x >= 564; }));
-  background->frames.push_back(MakeFrame(640, 960, [](int, int) { return true; }));
-  game.BackgroundImage = background;
+    return Texel(x, y, [&](int tx, int ty) { return std::hypot(tx - 32.0, ty - 32.0) < r; });
+  });
+  game.BackgroundImage = test_support::MakeFrames(640, 960, 3, [](int f, int x, int y) {
+    // Frame 1, the overlay, covers only the side strips.
+    return Texel(x, y, [&](int tx, int) { return f != 1 || tx < 108 || tx >= 564; });
+  });
 }
 
 // The real assets sit in <build>/scroll_shooter/data beside <build>/bench.

@@ -6,8 +6,8 @@
 //
 // Makes <out_dir>/{png,png_frames,wav,ogg}/, one seed a file.
 
+#include "assets/ogg_encoder.h"
 #include <png.h>
-#include <vorbis/vorbisenc.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -340,74 +340,24 @@ std::vector<Seed> EdgeWavs() {
 // ---- Ogg Vorbis -----------------------------------------------------------
 
 // A short tone; `audio` false keeps only the headers, a stream that never
-// yields audio.
+// yields audio. (libvorbisenc leaks its setup when it never encodes a
+// sample, so a headers-only stream is encoded with a little audio and cut.)
 Bytes EncodeOgg(int channels, long rate, int frames, int serial, bool audio = true) {
-  Bytes out;
-  vorbis_info vi;
-  vorbis_info_init(&vi);
-  if (vorbis_encode_init_vbr(&vi, channels, rate, 0.1f) != 0) {
-    vorbis_info_clear(&vi);
-    Fail("vorbis encoder refused " + std::to_string(channels) + " channels at " + std::to_string(rate));
-    return out;
-  }
-  vorbis_comment vc;
-  vorbis_comment_init(&vc);
-  vorbis_dsp_state vd;
-  vorbis_analysis_init(&vd, &vi);
-  vorbis_block vb;
-  vorbis_block_init(&vd, &vb);
-  ogg_stream_state os;
-  ogg_stream_init(&os, serial);
-  auto write_page = [&](const ogg_page& page) {
-    out.insert(out.end(), page.header, page.header + page.header_len);
-    out.insert(out.end(), page.body, page.body + page.body_len);
-  };
-
-  ogg_packet header, comment, code;
-  vorbis_analysis_headerout(&vd, &vc, &header, &comment, &code);
-  ogg_stream_packetin(&os, &header);
-  ogg_stream_packetin(&os, &comment);
-  ogg_stream_packetin(&os, &code);
-  ogg_page page;
-  while (ogg_stream_flush(&os, &page) != 0) write_page(page);
-  const std::size_t header_end = out.size();
-
-  // libvorbisenc leaks its setup when it never encodes a sample, so a
-  // headers-only stream is encoded with a little audio and then cut.
-  {
-    constexpr int kBlock = 1024;
-    for (int done = 0; done <= frames; done += kBlock) {
-      const int n = std::min(kBlock, frames - done);
-      if (n > 0) {
-        float** buffer = vorbis_analysis_buffer(&vd, n);
-        for (int c = 0; c < channels; ++c) {
-          for (int i = 0; i < n; ++i) buffer[c][i] = 0.5f * std::sin(0.05f * (c + 1) * static_cast<float>(done + i));
-        }
-        vorbis_analysis_wrote(&vd, n);
-      } else {
-        vorbis_analysis_wrote(&vd, 0);
-      }
-      while (vorbis_analysis_blockout(&vd, &vb) == 1) {
-        vorbis_analysis(&vb, nullptr);
-        vorbis_bitrate_addblock(&vb);
-        ogg_packet packet;
-        while (vorbis_bitrate_flushpacket(&vd, &packet) != 0) {
-          ogg_stream_packetin(&os, &packet);
-          while (ogg_stream_pageout(&os, &page) != 0) write_page(page);
-        }
-      }
-      if (n <= 0) break;
+  std::vector<float> samples(static_cast<std::size_t>(frames) * static_cast<std::size_t>(channels));
+  for (int i = 0; i < frames; ++i) {
+    for (int c = 0; c < channels; ++c) {
+      samples[static_cast<std::size_t>(i) * static_cast<std::size_t>(channels) + static_cast<std::size_t>(c)] =
+          0.5f * std::sin(0.05f * static_cast<float>(c + 1) * static_cast<float>(i));
     }
-    while (ogg_stream_flush(&os, &page) != 0) write_page(page);
   }
-
-  ogg_stream_clear(&os);
-  vorbis_block_clear(&vb);
-  vorbis_dsp_clear(&vd);
-  vorbis_comment_clear(&vc);
-  vorbis_info_clear(&vi);
-  if (!audio) out.resize(header_end);
-  return out;
+  try {
+    assets::EncodedOgg encoded = assets::EncodeOggVorbis(samples, channels, rate, 0.1f, serial);
+    if (!audio) encoded.bytes.resize(encoded.header_bytes);
+    return Bytes(encoded.bytes.begin(), encoded.bytes.end());
+  } catch (const std::exception& error) {
+    Fail(error.what());
+    return {};
+  }
 }
 
 std::vector<Seed> EdgeOggs() {

@@ -166,6 +166,14 @@ bool DecodeOgg(const std::uint8_t* data, std::size_t size, PcmData& out) {
   out.rate = static_cast<int>(rate);
   out.channels = info->channels == 1 ? 1 : 2;
   const std::size_t max_samples = kMaxSoundFrames * static_cast<std::size_t>(out.channels);
+  // The length the stream claims, within the cap, saves growing the buffer
+  // (and copying it) all through a long piece of music; a wrong claim only
+  // costs that saving.
+  const ogg_int64_t claimed_frames = ov_pcm_total(&file, -1);
+  if (claimed_frames > 0) {
+    const auto claimed_samples = static_cast<std::size_t>(claimed_frames) * static_cast<std::size_t>(out.channels);
+    out.samples.reserve(std::min(claimed_samples, max_samples));
+  }
 
   // A damaged stream may report holes forever without moving on; give up
   // after this many in a row.

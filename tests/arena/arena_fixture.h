@@ -12,34 +12,15 @@
 
 #include "arena_shooter/game.h"
 #include "platform/headless_backend.h"
+#include "support/pictures.h"
 #include "support/scripted_random.h"
 
 namespace arena_test {
 
-// An image of w x h whose texel (x, y) is opaque white when solid(x, y).
-inline platform::ImageRef MakeImage(int w, int h, const std::function<bool(int, int)>& solid) {
-  auto image = std::make_shared<platform::Image>();
-  image->width = w;
-  image->height = h;
-  platform::Frame frame;
-  frame.width = w;
-  frame.height = h;
-  frame.rgba.resize(static_cast<std::size_t>(w) * h * 4);
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      std::uint8_t* px = &frame.rgba[(static_cast<std::size_t>(y) * w + x) * 4];
-      px[0] = px[1] = px[2] = 255;
-      px[3] = solid(x, y) ? 255 : 0;
-    }
-  }
-  platform::FinishFrame(frame);
-  image->frames.push_back(std::move(frame));
-  platform::CenterHandle(*image);
-  return image;
-}
+using test_support::SolidShape;
 
 inline platform::ImageRef SolidImage(int w, int h) {
-  return MakeImage(w, h, [](int, int) { return true; });
+  return SolidShape(w, h, [](int, int) { return true; });
 }
 
 using test_support::ScriptedRandom;

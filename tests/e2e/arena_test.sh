@@ -3,6 +3,7 @@
 # manager close, game over, a new game, and Escape.
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 build="$1"
+E2E_BUILD="$build"
 
 e2e_start_x
 export SDL_AUDIODRIVER=dummy
@@ -29,6 +30,7 @@ sleep 1
 e2e_shot "$win" "$E2E_TMP/play.png"
 [ "$(e2e_white_count "$E2E_TMP/play.png" 160 16 320 10)" -gt 40 ] || fail "no HUD at (320, 10)"
 [ "$(e2e_white_count "$E2E_TMP/play.png" 104 16 342 300)" -lt 40 ] || fail "title text still shown in play"
+e2e_keep "$E2E_TMP/play.png" arena
 
 # Without steering the ship ends at the bottom edge, where an enemy reaches
 # it: "GAMEOVER" at (360, 300) within a minute.

@@ -95,3 +95,10 @@ e2e_white_count() {
 }
 
 e2e_size() { identify -format "%wx%h" "$1"; }
+
+# e2e_keep file name: keeps a screenshot in <build>/screenshots/name.png, where
+# the README's pictures come from. E2E_BUILD must be set.
+e2e_keep() {
+  mkdir -p "$E2E_BUILD/screenshots"
+  cp "$1" "$E2E_BUILD/screenshots/$2.png"
+}

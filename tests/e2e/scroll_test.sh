@@ -4,6 +4,7 @@
 # then a second run that answers Y and covers the screen.
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 build="$1"
+E2E_BUILD="$build"
 game="$build/scroll_shooter/scroll_shooter"
 sheet="$build/scroll_shooter/data/gs.png"
 export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/lsan.supp:print_suppressions=0}"
@@ -80,6 +81,18 @@ mismatch="$(sprites_mismatch "$E2E_TMP/play.png" 80 80 296 392 0:8:8 7:0:0)"
 # The same test fails where the ship is not.
 mismatch="$(sprites_mismatch "$E2E_TMP/title.png" 80 80 296 392 0:8:8 7:0:0)"
 [ "$mismatch" != "0" ] || fail "the ship probe cannot tell the title from play"
+
+# A few seconds of play with the fire key held, for the README's picture.
+xdotool keydown --window "$win" space
+xdotool keydown --window "$win" Left
+sleep 2
+xdotool keyup --window "$win" Left
+xdotool keydown --window "$win" Right
+sleep 3
+xdotool keyup --window "$win" Right
+e2e_shot "$win" "$E2E_TMP/action.png"
+xdotool keyup --window "$win" space
+e2e_keep "$E2E_TMP/action.png" scroll
 
 xdotool key --window "$win" Escape
 e2e_wait_exit 3

@@ -1,8 +1,8 @@
+#include "assets/ogg_encoder.h"
 #include "platform/sdl_audio.h"
 #include "platform/sound.h"
 
 #include <gtest/gtest.h>
-#include <vorbis/vorbisenc.h>
 
 #include <chrono>
 #include <cmath>
@@ -220,77 +220,26 @@ TEST(DecodeWav, EveryPrefixOfAFileIsSafe) {
 // plus a little noise unless it is 0).
 Bytes EncodeOgg(int rate, const std::vector<float>& amps, long frames) {
   const int channels = static_cast<int>(amps.size());
-  Bytes out;
-  vorbis_info vi;
-  vorbis_info_init(&vi);
-  if (vorbis_encode_init_vbr(&vi, channels, rate, 0.4f) != 0) {
-    vorbis_info_clear(&vi);
-    return out;
-  }
-  vorbis_comment vc;
-  vorbis_comment_init(&vc);
-  vorbis_dsp_state vd;
-  vorbis_analysis_init(&vd, &vi);
-  vorbis_block vb;
-  vorbis_block_init(&vd, &vb);
-  ogg_stream_state os;
-  ogg_stream_init(&os, 1234);
-
-  auto append = [&out](const ogg_page& page) {
-    out.insert(out.end(), page.header, page.header + page.header_len);
-    out.insert(out.end(), page.body, page.body + page.body_len);
-  };
-  ogg_packet header, comments, codebooks;
-  vorbis_analysis_headerout(&vd, &vc, &header, &comments, &codebooks);
-  ogg_stream_packetin(&os, &header);
-  ogg_stream_packetin(&os, &comments);
-  ogg_stream_packetin(&os, &codebooks);
-  ogg_page page;
-  while (ogg_stream_flush(&os, &page) != 0) append(page);
-
-  constexpr long kChunk = 1024;
-  long written = 0;
+  std::vector<float> samples(static_cast<std::size_t>(frames) * amps.size());
   std::uint32_t noise = 1;
-  bool end = false;
-  while (!end) {
-    const long n = std::min(kChunk, frames - written);
-    if (n > 0) {
-      float** buffer = vorbis_analysis_buffer(&vd, static_cast<int>(n));
-      for (long i = 0; i < n; ++i) {
-        const double phase = 2.0 * kPi * 440.0 * static_cast<double>(written + i) / rate;
-        // Some noise on top, so the audio outweighs the codec headers and
-        // cutting the file in half cuts into audio.
-        noise = noise * 1103515245u + 12345u;
-        const float hiss = static_cast<float>(noise >> 16) / 65536.0f * 0.1f - 0.05f;
-        for (int c = 0; c < channels; ++c) {
-          const float amp = amps[static_cast<std::size_t>(c)];
-          buffer[c][i] = amp > 0 ? amp * static_cast<float>(std::sin(phase)) + hiss : 0.0f;
-        }
-      }
-      vorbis_analysis_wrote(&vd, static_cast<int>(n));
-      written += n;
-    } else {
-      vorbis_analysis_wrote(&vd, 0);
-    }
-    while (vorbis_analysis_blockout(&vd, &vb) == 1) {
-      vorbis_analysis(&vb, nullptr);
-      vorbis_bitrate_addblock(&vb);
-      ogg_packet packet;
-      while (vorbis_bitrate_flushpacket(&vd, &packet) == 1) {
-        ogg_stream_packetin(&os, &packet);
-        while (ogg_stream_pageout(&os, &page) != 0) {
-          append(page);
-          if (ogg_page_eos(&page)) end = true;
-        }
-      }
+  for (long i = 0; i < frames; ++i) {
+    const double phase = 2.0 * kPi * 440.0 * static_cast<double>(i) / rate;
+    // Some noise on top, so the audio outweighs the codec headers and
+    // cutting the file in half cuts into audio.
+    noise = noise * 1103515245u + 12345u;
+    const float hiss = static_cast<float>(noise >> 16) / 65536.0f * 0.1f - 0.05f;
+    for (int c = 0; c < channels; ++c) {
+      const float amp = amps[static_cast<std::size_t>(c)];
+      samples[static_cast<std::size_t>(i) * amps.size() + static_cast<std::size_t>(c)] =
+          amp > 0 ? amp * static_cast<float>(std::sin(phase)) + hiss : 0.0f;
     }
   }
-  ogg_stream_clear(&os);
-  vorbis_block_clear(&vb);
-  vorbis_dsp_clear(&vd);
-  vorbis_comment_clear(&vc);
-  vorbis_info_clear(&vi);
-  return out;
+  try {
+    const assets::EncodedOgg encoded = assets::EncodeOggVorbis(samples, channels, rate, 0.4f, 1234);
+    return Bytes(encoded.bytes.begin(), encoded.bytes.end());
+  } catch (const std::exception&) {
+    return {};
+  }
 }
 
 bool DecodeOggBytes(const Bytes& file, PcmData& out) {

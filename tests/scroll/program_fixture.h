@@ -16,6 +16,7 @@
 
 #include "platform/headless_backend.h"
 #include "scroll_shooter/game.h"
+#include "support/pictures.h"
 #include "support/scripted_random.h"
 #include "support/text_probe.h"
 
@@ -35,32 +36,7 @@ inline std::uint32_t SheetColour(int frame) {
          static_cast<std::uint32_t>(200 - 5 * frame) << 8 | 0x40u;
 }
 
-// count frames of w x h; colour(frame, x, y) gives ARGB, alpha 0 or 255.
-inline platform::ImageRef MakeFrames(int w, int h, int count,
-                                     const std::function<std::uint32_t(int, int, int)>& colour) {
-  auto image = std::make_shared<platform::Image>();
-  image->width = w;
-  image->height = h;
-  for (int f = 0; f < count; ++f) {
-    platform::Frame frame;
-    frame.width = w;
-    frame.height = h;
-    frame.rgba.resize(static_cast<std::size_t>(w) * h * 4);
-    for (int y = 0; y < h; ++y) {
-      for (int x = 0; x < w; ++x) {
-        const std::uint32_t argb = colour(f, x, y);
-        std::uint8_t* px = &frame.rgba[(static_cast<std::size_t>(y) * w + x) * 4];
-        px[0] = static_cast<std::uint8_t>(argb >> 16);
-        px[1] = static_cast<std::uint8_t>(argb >> 8);
-        px[2] = static_cast<std::uint8_t>(argb);
-        px[3] = static_cast<std::uint8_t>(argb >> 24);
-      }
-    }
-    platform::FinishFrame(frame);
-    image->frames.push_back(std::move(frame));
-  }
-  return image;
-}
+using test_support::MakeFrames;
 
 // Frame 1, the overlay, is opaque only in a strip at the left and in the
 // bottom ten rows of the display, so the play field shows through it.

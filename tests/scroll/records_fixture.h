@@ -15,6 +15,7 @@
 
 #include "platform/headless_backend.h"
 #include "scroll_shooter/game.h"
+#include "support/pictures.h"
 #include "support/scripted_random.h"
 
 namespace scroll_test {
@@ -25,22 +26,11 @@ inline constexpr std::uint8_t kMarkG = 0x5A;
 inline constexpr std::uint8_t kMarkB = 0xC3;
 
 inline platform::ImageRef MarkerSheet() {
-  auto sheet = std::make_shared<platform::Image>();
-  sheet->width = 64;
-  sheet->height = 64;
+  auto sheet = test_support::MakeFrames(64, 64, 32, [](int f, int x, int y) {
+    if (x != 0 || y != 0) return 0u;
+    return 0xFF000000u | static_cast<std::uint32_t>(f * 8 + 4) << 16 | std::uint32_t{kMarkG} << 8 | kMarkB;
+  });
   sheet->filtered = false;
-  for (int f = 0; f < 32; ++f) {
-    platform::Frame frame;
-    frame.width = 64;
-    frame.height = 64;
-    frame.rgba.assign(64 * 64 * 4, 0);
-    frame.rgba[0] = static_cast<std::uint8_t>(f * 8 + 4);
-    frame.rgba[1] = kMarkG;
-    frame.rgba[2] = kMarkB;
-    frame.rgba[3] = 255;
-    platform::FinishFrame(frame);
-    sheet->frames.push_back(std::move(frame));
-  }
   return sheet;
 }
 
