@@ -1,6 +1,10 @@
-// Sprites of the arena shooter. Every sprite faces its image's bottom edge:
-// the game turns an unrotated sprite's +y axis along the direction of flight.
+// Sprites of the arena shooter. The ship and the shot face their image's
+// bottom edge: the game turns their +y axis along the direction of flight.
+// Enemies are drawn turned by their flight angle itself, which points their
+// +y axis along the flight mirrored left to right; so they have no front at
+// all and look right at any angle.
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <vector>
@@ -81,15 +85,10 @@ Canvas draw_shot() {
   return c;
 }
 
-// Kind 0: slow and tough, a heavy red armoured hexagon with twin cannons forward.
+// Kind 0: slow and tough, a heavy red armoured hexagon.
 Canvas draw_enemy_heavy() {
   Canvas c(32, 32);
-  const Vec2 centre{16.0, 15.0};
-  for (double x : {11.0, 21.0}) {
-    c.fill([x](Vec2 p) { return sd_segment(p, {x, 20.0}, {x, 29.5}, 2.4); }, kOutline);
-    c.fill([x](Vec2 p) { return sd_segment(p, {x, 20.0}, {x, 29.0}, 1.4); },
-           Color{0.55, 0.55, 0.6, 1.0});
-  }
+  const Vec2 centre{16.0, 16.0};
   const Canvas::Field hex = polygon(regular(centre, 13.5, 6, kPi / 6.0));
   c.fill(grown(hex, 1.2), kOutline);
   c.fill(hex, vertical({0.95, 0.35, 0.30, 1.0}, {0.55, 0.06, 0.06, 1.0}, 2.0, 28.0));
@@ -100,17 +99,15 @@ Canvas draw_enemy_heavy() {
   for (const Vec2& v : regular(centre, 11.0, 6, 0.0)) {
     c.fill([v](Vec2 p) { return sd_circle(p, v, 0.9); }, Color{1.0, 0.75, 0.6, 1.0});
   }
-  c.fill([centre](Vec2 p) { return sd_circle(p, {centre.x, centre.y + 1.0}, 3.6); },
-         Color{1.0, 0.55, 0.1, 1.0});
-  c.fill([centre](Vec2 p) { return sd_circle(p, {centre.x, centre.y + 1.5}, 1.8); },
-         Color{1.0, 0.95, 0.6, 1.0});
+  c.fill([centre](Vec2 p) { return sd_circle(p, centre, 3.6); }, Color{1.0, 0.55, 0.1, 1.0});
+  c.fill([centre](Vec2 p) { return sd_circle(p, centre, 1.8); }, Color{1.0, 0.95, 0.6, 1.0});
   return c;
 }
 
-// Kind 1: medium, a teal diamond drawn out toward its front.
+// Kind 1: medium, a teal diamond.
 Canvas draw_enemy_medium() {
   Canvas c(32, 32);
-  const Canvas::Field body = polygon({{16.0, 30.5}, {28.0, 13.0}, {16.0, 2.0}, {4.0, 13.0}});
+  const Canvas::Field body = polygon({{16.0, 30.0}, {28.5, 16.0}, {16.0, 2.0}, {3.5, 16.0}});
   c.fill(grown(body, 1.2), kOutline);
   c.fill(body, [](Vec2 p) {
     // Two-tone facets split along the spine give the diamond depth.
@@ -118,29 +115,31 @@ Canvas draw_enemy_medium() {
     const Color dark{0.05, 0.55, 0.50, 1.0};
     return p.x < 16.0 ? lit : dark;
   });
-  const Canvas::Field core = polygon({{16.0, 24.0}, {22.0, 14.0}, {16.0, 7.0}, {10.0, 14.0}});
+  const Canvas::Field core = polygon({{16.0, 24.0}, {22.5, 16.0}, {16.0, 8.0}, {9.5, 16.0}});
   c.fill(grown(core, 0.8), Color{0.02, 0.25, 0.25, 1.0});
-  c.fill(core, vertical({0.10, 0.45, 0.45, 1.0}, {0.05, 0.30, 0.32, 1.0}, 7.0, 24.0));
-  c.fill([](Vec2 p) { return sd_circle(p, {16.0, 17.0}, 2.8); }, Color{0.75, 1.0, 0.4, 1.0});
-  c.fill([](Vec2 p) { return sd_circle(p, {16.0, 17.6}, 1.3); }, Color{1.0, 1.0, 0.9, 1.0});
+  c.fill(core, vertical({0.10, 0.45, 0.45, 1.0}, {0.05, 0.30, 0.32, 1.0}, 8.0, 24.0));
+  c.fill([](Vec2 p) { return sd_circle(p, {16.0, 16.0}, 2.8); }, Color{0.75, 1.0, 0.4, 1.0});
+  c.fill([](Vec2 p) { return sd_circle(p, {16.0, 16.0}, 1.3); }, Color{1.0, 1.0, 0.9, 1.0});
   return c;
 }
 
-// Kind 2: fast and fragile, a small yellow dart.
+// Kind 2: fast and fragile, a small yellow four-pointed star.
 Canvas draw_enemy_fast() {
   Canvas c(32, 32);
-  // Exhaust flame trailing out of the notch at the back.
-  c.fill(polygon({{13.0, 12.0}, {19.0, 12.0}, {16.0, 3.0}}), [](Vec2 p) {
-    Color col = mix(Color{1.0, 0.3, 0.05, 1.0}, Color{1.0, 0.9, 0.5, 1.0},
-                    std::clamp((p.y - 3.0) / 9.0, 0.0, 1.0));
-    col.a = std::clamp((p.y - 2.0) / 8.0, 0.0, 1.0);
-    return col;
+  const Vec2 centre{16.0, 16.0};
+  std::vector<Vec2> points;
+  for (int i = 0; i < 8; ++i) {
+    const double radius = i % 2 == 0 ? 12.5 : 4.5;
+    const double a = kPi / 4.0 * i;
+    points.push_back({centre.x + radius * std::cos(a), centre.y + radius * std::sin(a)});
+  }
+  const Canvas::Field star = polygon(points);
+  c.fill(grown(star, 1.1), kOutline);
+  c.fill(star, [centre](Vec2 p) {
+    const double t = std::clamp(std::hypot(p.x - centre.x, p.y - centre.y) / 12.5, 0.0, 1.0);
+    return mix(Color{1.0, 0.98, 0.60, 1.0}, Color{1.0, 0.70, 0.10, 1.0}, t);
   });
-  const Canvas::Field dart = polygon({{16.0, 29.0}, {25.0, 6.5}, {16.0, 12.5}, {7.0, 6.5}});
-  c.fill(grown(dart, 1.1), kOutline);
-  c.fill(dart, vertical({1.0, 0.78, 0.15, 1.0}, {1.0, 0.98, 0.55, 1.0}, 9.0, 27.0));
-  c.fill([](Vec2 p) { return sd_segment(p, {16.0, 14.5}, {16.0, 24.5}, 0.9); },
-         Color{0.75, 0.45, 0.05, 1.0});
+  c.fill([centre](Vec2 p) { return sd_circle(p, centre, 2.2); }, Color{0.75, 0.40, 0.05, 1.0});
   return c;
 }
 
