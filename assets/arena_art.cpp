@@ -18,18 +18,6 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-Canvas::Field polygon(std::vector<Vec2> points) {
-  return [points = std::move(points)](Vec2 p) { return sd_polygon(p, points); };
-}
-
-Canvas::Field grown(Canvas::Field f, double by) {
-  return [f = std::move(f), by](Vec2 p) { return f(p) - by; };
-}
-
-Canvas::Paint vertical(Color top, Color bottom, double y0, double y1) {
-  return [=](Vec2 p) { return mix(top, bottom, std::clamp((p.y - y0) / (y1 - y0), 0.0, 1.0)); };
-}
-
 std::vector<Vec2> regular(Vec2 c, double radius, int sides, double phase) {
   std::vector<Vec2> pts;
   for (int i = 0; i < sides; ++i) {

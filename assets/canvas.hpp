@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace assets {
@@ -79,5 +80,20 @@ class Canvas {
   int clip_y1_;
   std::vector<Color> pixels_;
 };
+
+// Shapes and paints both sprite sets are drawn with.
+inline Canvas::Field polygon(std::vector<Vec2> points) {
+  return [points = std::move(points)](Vec2 p) { return sd_polygon(p, points); };
+}
+
+// The shape f, fattened by `by` pixels all round (an outline drawn under it).
+inline Canvas::Field grown(Canvas::Field f, double by) {
+  return [f = std::move(f), by](Vec2 p) { return f(p) - by; };
+}
+
+// From top at y0 to bottom at y1, flat beyond.
+inline Canvas::Paint vertical(Color top, Color bottom, double y0, double y1) {
+  return [=](Vec2 p) { return mix(top, bottom, std::clamp((p.y - y0) / (y1 - y0), 0.0, 1.0)); };
+}
 
 }  // namespace assets

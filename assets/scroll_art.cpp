@@ -17,18 +17,6 @@ constexpr int kWidth = 640;
 constexpr int kFrameHeight = 960;
 constexpr int kVisibleRows = 480;
 
-Canvas::Field polygon(std::vector<Vec2> points) {
-  return [points = std::move(points)](Vec2 p) { return sd_polygon(p, points); };
-}
-
-Canvas::Field grown(Canvas::Field f, double by) {
-  return [f = std::move(f), by](Vec2 p) { return f(p) - by; };
-}
-
-Canvas::Paint vertical(Color top, Color bottom, double y0, double y1) {
-  return [=](Vec2 p) { return mix(top, bottom, std::clamp((p.y - y0) / (y1 - y0), 0.0, 1.0)); };
-}
-
 const Color kOutline{0.05, 0.05, 0.10, 1.0};
 
 // ---- frame 0: space -------------------------------------------------------

@@ -5,7 +5,7 @@
 # The build should be a Release build; the figures are printed as lines of
 # "name: value".
 source "$(dirname "${BASH_SOURCE[0]}")/../tests/e2e/lib.sh"
-build="$(cd "${1:-/work/build-fig}" && pwd)"
+build="$(cd "${1:-$(dirname "${BASH_SOURCE[0]}")/../build-rel}" && pwd)"
 runs="${2:-5}"
 arena="$build/arena_shooter/arena_shooter"
 scroll="$build/scroll_shooter/scroll_shooter"
@@ -18,26 +18,7 @@ export SDL_AUDIODRIVER=disk
 export SDL_DISKAUDIOFILE=/dev/null
 
 # Displays from 150 up, clear of the ones the e2e tests take.
-measure_start_x() {
-  local display i
-  for display in $(seq 150 199); do
-    [ -e "/tmp/.X${display}-lock" ] && continue
-    Xvfb ":${display}" -screen 0 1024x768x24 -nolisten tcp >"$E2E_TMP/xvfb.log" 2>&1 &
-    E2E_PIDS+=($!)
-    export DISPLAY=":${display}"
-    for i in $(seq 50); do
-      if xdpyinfo >/dev/null 2>&1; then break; fi
-      sleep 0.1
-    done
-    if xdpyinfo >/dev/null 2>&1; then
-      openbox >"$E2E_TMP/openbox.log" 2>&1 &
-      E2E_PIDS+=($!)
-      sleep 0.5
-      return 0
-    fi
-  done
-  fail "no X display could be started"
-}
+export E2E_FIRST_DISPLAY=150
 
 # The start-up probe: starts the program itself, so the clock starts at the
 # exec, and reads the window's pixels every millisecond until the game has
@@ -202,7 +183,7 @@ quit_game() {
   xdotool keyup Escape 2>/dev/null || true
 }
 
-measure_start_x
+e2e_start_x
 build_probe
 echo "display: $DISPLAY (Xvfb 1024x768x24 + openbox), audio: SDL disk driver to /dev/null"
 

@@ -20,10 +20,11 @@ fail() {
   exit 1
 }
 
-# e2e_start_x [screen]: Xvfb on the first free display, then openbox.
+# e2e_start_x [screen]: Xvfb on the first free display from
+# E2E_FIRST_DISPLAY (90 unless set), then openbox.
 e2e_start_x() {
-  local screen="${1:-1024x768x24}" display
-  for display in $(seq 90 140); do
+  local screen="${1:-1024x768x24}" first="${E2E_FIRST_DISPLAY:-90}" display
+  for display in $(seq "$first" $((first + 50))); do
     [ -e "/tmp/.X${display}-lock" ] && continue
     Xvfb ":${display}" -screen 0 "$screen" -nolisten tcp >"$E2E_TMP/xvfb.log" 2>&1 &
     E2E_PIDS+=($!)
