@@ -28,7 +28,7 @@ constexpr Rgb kMagenta{255, 0, 255};
 
 // What to write: rows are given already packed in PNG sample layout (16-bit
 // samples big-endian, low bit depths packed high bit first).
-struct PngSpec {
+struct PngLayout {
   int width = 1;
   int height = 1;
   int color_type = PNG_COLOR_TYPE_RGBA;
@@ -51,18 +51,18 @@ void FlushNothing(png_structp) {}
   std::abort();
 }
 
-Bytes EncodePng(const PngSpec& spec) {
+Bytes EncodePng(const PngLayout& layout) {
   Bytes out;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, WriteFailed, nullptr);
   png_infop info = png_create_info_struct(png);
   png_set_write_fn(png, &out, AppendBytes, FlushNothing);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(spec.width), static_cast<png_uint_32>(spec.height), spec.bit_depth,
-               spec.color_type, spec.interlace, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  if (!spec.palette.empty()) png_set_PLTE(png, info, spec.palette.data(), static_cast<int>(spec.palette.size()));
-  if (!spec.trns.empty()) png_set_tRNS(png, info, spec.trns.data(), static_cast<int>(spec.trns.size()), nullptr);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(layout.width), static_cast<png_uint_32>(layout.height), layout.bit_depth,
+               layout.color_type, layout.interlace, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  if (!layout.palette.empty()) png_set_PLTE(png, info, layout.palette.data(), static_cast<int>(layout.palette.size()));
+  if (!layout.trns.empty()) png_set_tRNS(png, info, layout.trns.data(), static_cast<int>(layout.trns.size()), nullptr);
   png_write_info(png, info);
   std::vector<png_bytep> rows;
-  std::vector<Bytes> copies = spec.rows;
+  std::vector<Bytes> copies = layout.rows;
   for (Bytes& row : copies) rows.push_back(row.data());
   png_write_image(png, rows.data());
   png_write_end(png, nullptr);
@@ -86,91 +86,91 @@ Bytes Concat(const std::vector<Bytes>& parts) {
 }
 
 // A small RGBA picture whose pixels all differ.
-PngSpec Gradient(int width, int height) {
-  PngSpec spec;
-  spec.width = width;
-  spec.height = height;
+PngLayout Gradient(int width, int height) {
+  PngLayout layout;
+  layout.width = width;
+  layout.height = height;
   for (int y = 0; y < height; ++y) {
     Bytes row;
     for (int x = 0; x < width; ++x) {
       const Bytes px = Pixel(x * 20 + 1, y * 30 + 2, x + y * width, 255 - x - y);
       row.insert(row.end(), px.begin(), px.end());
     }
-    spec.rows.push_back(row);
+    layout.rows.push_back(row);
   }
-  return spec;
+  return layout;
 }
 
 struct DecodeCase {
   std::string name;
-  PngSpec spec;
+  PngLayout layout;
   Rgb mask;
   Bytes rgba;  // expected decoded pixels, row-major
 };
 
 TEST(DecodePng, TurnsEveryPixelFormatIntoStraightRgba) {
-  PngSpec rgba;
+  PngLayout rgba;
   rgba.width = 3;
   rgba.rows = {Concat({Pixel(10, 20, 30, 40), Pixel(0, 0, 0, 255), Pixel(255, 0, 255, 0)})};
 
-  PngSpec rgb;
+  PngLayout rgb;
   rgb.width = 3;
   rgb.color_type = PNG_COLOR_TYPE_RGB;
   rgb.rows = {{0, 0, 0, 1, 0, 0, 200, 100, 50}};
 
-  PngSpec rgb_magenta = rgb;
+  PngLayout rgb_magenta = rgb;
   rgb_magenta.width = 4;
   rgb_magenta.rows = {{255, 0, 255, 0, 0, 0, 255, 0, 254, 255, 1, 255}};
 
-  PngSpec grey;
+  PngLayout grey;
   grey.width = 3;
   grey.color_type = PNG_COLOR_TYPE_GRAY;
   grey.rows = {{0, 128, 255}};
 
-  PngSpec grey_alpha;
+  PngLayout grey_alpha;
   grey_alpha.width = 2;
   grey_alpha.color_type = PNG_COLOR_TYPE_GRAY_ALPHA;
   grey_alpha.rows = {{50, 100, 0, 0}};
 
-  PngSpec grey_low_bits;
+  PngLayout grey_low_bits;
   grey_low_bits.width = 4;
   grey_low_bits.color_type = PNG_COLOR_TYPE_GRAY;
   grey_low_bits.bit_depth = 2;
   grey_low_bits.rows = {{0b00011011}};  // levels 0, 1, 2, 3
 
-  PngSpec palette;
+  PngLayout palette;
   palette.width = 3;
   palette.color_type = PNG_COLOR_TYPE_PALETTE;
   palette.palette = {{0, 0, 0}, {10, 200, 30}, {255, 0, 255}};
   palette.rows = {{1, 0, 2}};
 
-  PngSpec palette_4bit = palette;
+  PngLayout palette_4bit = palette;
   palette_4bit.bit_depth = 4;
   palette_4bit.rows = {{0x10, 0x20}};  // indices 1, 0, 2 (and padding)
 
-  PngSpec palette_trns = palette;
+  PngLayout palette_trns = palette;
   palette_trns.trns = {255, 128};  // index 2 has no entry, so it is opaque
   palette_trns.rows = {{0, 1, 2}};
 
-  PngSpec rgba16;
+  PngLayout rgba16;
   rgba16.width = 2;
   rgba16.bit_depth = 16;
   rgba16.rows = {{0x12, 0x12, 0xAB, 0xAB, 0x00, 0x00, 0xFF, 0xFF,  // one pixel
                   0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x80, 0x80}};
 
-  PngSpec rgb16;
+  PngLayout rgb16;
   rgb16.width = 2;
   rgb16.color_type = PNG_COLOR_TYPE_RGB;
   rgb16.bit_depth = 16;
   rgb16.rows = {{0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x40, 0x40, 0x80, 0x80, 0xC0, 0xC0}};
 
-  PngSpec grey16;
+  PngLayout grey16;
   grey16.width = 2;
   grey16.color_type = PNG_COLOR_TYPE_GRAY;
   grey16.bit_depth = 16;
   grey16.rows = {{0x00, 0x00, 0x66, 0x66}};
 
-  PngSpec tall;
+  PngLayout tall;
   tall.height = 3;
   tall.color_type = PNG_COLOR_TYPE_RGB;
   tall.rows = {{1, 2, 3}, {0, 0, 0}, {4, 5, 6}};
@@ -201,21 +201,21 @@ TEST(DecodePng, TurnsEveryPixelFormatIntoStraightRgba) {
       {"rows in order", tall, kBlack, Concat({Pixel(1, 2, 3, 255), Pixel(0, 0, 0, 0), Pixel(4, 5, 6, 255)})},
   };
   for (const DecodeCase& c : cases) {
-    const ImageLoadResult result = Decode(EncodePng(c.spec), c.mask);
+    const ImageLoadResult result = Decode(EncodePng(c.layout), c.mask);
     ASSERT_TRUE(result.ok) << c.name << ": " << result.error;
     const Image& image = result.image;
-    EXPECT_EQ(image.width, c.spec.width) << c.name;
-    EXPECT_EQ(image.height, c.spec.height) << c.name;
+    EXPECT_EQ(image.width, c.layout.width) << c.name;
+    EXPECT_EQ(image.height, c.layout.height) << c.name;
     ASSERT_EQ(image.FrameCount(), 1) << c.name;
-    EXPECT_EQ(image.frames[0].width, c.spec.width) << c.name;
-    EXPECT_EQ(image.frames[0].height, c.spec.height) << c.name;
+    EXPECT_EQ(image.frames[0].width, c.layout.width) << c.name;
+    EXPECT_EQ(image.frames[0].height, c.layout.height) << c.name;
     EXPECT_EQ(image.frames[0].rgba, c.rgba) << c.name;
   }
 }
 
 TEST(DecodePng, InterlacedPictureDecodesLikeAPlainOne) {
-  PngSpec plain = Gradient(9, 7);
-  PngSpec interlaced = plain;
+  PngLayout plain = Gradient(9, 7);
+  PngLayout interlaced = plain;
   interlaced.interlace = PNG_INTERLACE_ADAM7;
   const ImageLoadResult a = Decode(EncodePng(plain));
   const ImageLoadResult b = Decode(EncodePng(interlaced));
@@ -226,11 +226,11 @@ TEST(DecodePng, InterlacedPictureDecodesLikeAPlainOne) {
 }
 
 TEST(DecodePng, FillsTheOpacityAndPremultipliedTables) {
-  PngSpec spec;
-  spec.width = 4;
-  spec.rows = {Concat({Pixel(200, 100, 50, 0), Pixel(200, 100, 50, 127), Pixel(200, 100, 50, 128),
+  PngLayout layout;
+  layout.width = 4;
+  layout.rows = {Concat({Pixel(200, 100, 50, 0), Pixel(200, 100, 50, 127), Pixel(200, 100, 50, 128),
                        Pixel(200, 100, 50, 255)})};
-  const ImageLoadResult result = Decode(EncodePng(spec));
+  const ImageLoadResult result = Decode(EncodePng(layout));
   ASSERT_TRUE(result.ok) << result.error;
   const platform::Frame& frame = result.image.frames[0];
   EXPECT_EQ(frame.opaque, (Bytes{0, 0, 1, 1}));
@@ -251,12 +251,12 @@ TEST(DecodePng, RefusesSidesAboveTheLimit) {
       {1, platform::kMaxImageSide + 1, false},
   };
   for (const Case& c : cases) {
-    PngSpec spec;
-    spec.width = c.width;
-    spec.height = c.height;
-    spec.color_type = PNG_COLOR_TYPE_GRAY;
-    spec.rows.assign(static_cast<std::size_t>(c.height), Bytes(static_cast<std::size_t>(c.width), 7));
-    const ImageLoadResult result = Decode(EncodePng(spec), kBlack, "big.png");
+    PngLayout layout;
+    layout.width = c.width;
+    layout.height = c.height;
+    layout.color_type = PNG_COLOR_TYPE_GRAY;
+    layout.rows.assign(static_cast<std::size_t>(c.height), Bytes(static_cast<std::size_t>(c.width), 7));
+    const ImageLoadResult result = Decode(EncodePng(layout), kBlack, "big.png");
     EXPECT_EQ(result.ok, c.ok) << c.width << "x" << c.height << " " << result.error;
     if (!c.ok) {
       EXPECT_EQ(result.error.rfind("big.png: ", 0), 0u) << result.error;
@@ -422,11 +422,11 @@ class ImageFiles : public ::testing::Test {
 };
 
 TEST_F(ImageFiles, LoadPngReadsTheFile) {
-  const PngSpec spec = Gradient(5, 4);
-  const std::string path = Write("gradient.png", EncodePng(spec));
+  const PngLayout layout = Gradient(5, 4);
+  const std::string path = Write("gradient.png", EncodePng(layout));
   const ImageLoadResult result = platform::LoadPng(path, kBlack);
   ASSERT_TRUE(result.ok) << result.error;
-  EXPECT_EQ(result.image.frames[0].rgba, Concat(spec.rows));
+  EXPECT_EQ(result.image.frames[0].rgba, Concat(layout.rows));
 }
 
 TEST_F(ImageFiles, MissingFileIsAnErrorNamingIt) {
@@ -437,11 +437,11 @@ TEST_F(ImageFiles, MissingFileIsAnErrorNamingIt) {
 }
 
 TEST_F(ImageFiles, PlatformLoadImageUsesTheMaskColourSet) {
-  PngSpec spec;
-  spec.width = 2;
-  spec.color_type = PNG_COLOR_TYPE_RGB;
-  spec.rows = {{255, 0, 255, 0, 0, 0}};
-  const std::string path = Write("magenta.png", EncodePng(spec));
+  PngLayout layout;
+  layout.width = 2;
+  layout.color_type = PNG_COLOR_TYPE_RGB;
+  layout.rows = {{255, 0, 255, 0, 0, 0}};
+  const std::string path = Write("magenta.png", EncodePng(layout));
   platform::Platform p(backend_);
   const platform::ImageRef black_masked = p.LoadImage(path);
   EXPECT_EQ(black_masked->frames[0].rgba, Concat({Pixel(255, 0, 255, 255), Pixel(0, 0, 0, 0)}));
@@ -451,11 +451,11 @@ TEST_F(ImageFiles, PlatformLoadImageUsesTheMaskColourSet) {
 }
 
 TEST_F(ImageFiles, PlatformLoadImageFramesCutsTheFile) {
-  PngSpec spec;
-  spec.width = 4;
-  spec.height = 1;
-  spec.rows = {Concat({Pixel(1, 0, 0, 255), Pixel(2, 0, 0, 255), Pixel(3, 0, 0, 255), Pixel(4, 0, 0, 255)})};
-  const std::string path = Write("strip.png", EncodePng(spec));
+  PngLayout layout;
+  layout.width = 4;
+  layout.height = 1;
+  layout.rows = {Concat({Pixel(1, 0, 0, 255), Pixel(2, 0, 0, 255), Pixel(3, 0, 0, 255), Pixel(4, 0, 0, 255)})};
+  const std::string path = Write("strip.png", EncodePng(layout));
   platform::Platform p(backend_);
   const platform::ImageRef image = p.LoadImageFrames(path, 1, 1, 1, 3);
   ASSERT_EQ(image->FrameCount(), 3);
