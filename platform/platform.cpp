@@ -142,7 +142,7 @@ SoundRef Platform::LoadSound(const std::string& path, bool looping) {
     decoded = DecodeWav(bytes.data(), bytes.size(), pcm);
   }
   if (!decoded) return nullptr;
-  return std::make_shared<const Sound>(ConvertPcm(pcm, mixer_.OutputRate(), looping));
+  return std::make_shared<const Sound>(ConvertPcm(std::move(pcm), mixer_.OutputRate(), looping));
 }
 
 int Platform::NewChannel() { return mixer_.AllocateChannel(); }

@@ -7,8 +7,11 @@
 namespace platform {
 
 namespace {
-constexpr int kWantedRate = 48000;
-constexpr int kBufferFrames = 1024;  // about 21 ms at 48 kHz
+// CD rate, the rate of the games' music: stereo at the device's rate is
+// taken as it is at load, so the music needs no second buffer. The device
+// may still choose its own rate.
+constexpr int kWantedRate = 44100;
+constexpr int kBufferFrames = 1024;  // about 23 ms at 44.1 kHz
 }  // namespace
 
 SdlAudio::~SdlAudio() {

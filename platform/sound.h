@@ -44,6 +44,9 @@ bool DecodeOgg(const std::uint8_t* data, std::size_t size, PcmData& out);
 // To stereo at the given rate (linear interpolation; a looping sound
 // interpolates across its wrap). Empty when pcm or the rate is unusable.
 Sound ConvertPcm(const PcmData& pcm, int output_rate, bool looping);
+// The same; stereo already at the output rate is taken over without a copy,
+// which spares a long piece of music a second buffer while it loads.
+Sound ConvertPcm(PcmData&& pcm, int output_rate, bool looping);
 
 // The voices that are sounding and the channels they play on. Plain code: a
 // test drives Mix directly; the audio device calls it from its own thread.

@@ -210,6 +210,18 @@ bool DecodeOgg(const std::uint8_t* data, std::size_t size, PcmData& out) {
   return true;
 }
 
+Sound ConvertPcm(PcmData&& pcm, int output_rate, bool looping) {
+  const bool as_it_is = pcm.channels == 2 && pcm.rate == output_rate && output_rate >= 1 && output_rate <= kMaxRate &&
+                        pcm.FrameCount() > 0 && pcm.FrameCount() <= kMaxSoundFrames && pcm.samples.size() % 2 == 0;
+  if (!as_it_is) return ConvertPcm(static_cast<const PcmData&>(pcm), output_rate, looping);
+  Sound sound;
+  sound.looping = looping;
+  sound.rate = output_rate;
+  sound.frames = std::move(pcm.samples);
+  pcm = PcmData{};
+  return sound;
+}
+
 Sound ConvertPcm(const PcmData& pcm, int output_rate, bool looping) {
   Sound sound;
   sound.looping = looping;
