@@ -12,7 +12,7 @@ using platform::vk::kN;
 using platform::vk::kY;
 
 // How long a pass of the fullscreen question sleeps when neither key came.
-constexpr int kQuestionNapMillis = 2;
+constexpr int kQuestionNapMillis = 5;
 
 // Asks until N or Y was hit; true for fullscreen.
 bool AskFullscreen(platform::Platform& p) {
