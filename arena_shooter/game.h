@@ -9,6 +9,7 @@
 
 #include "platform/object_list.h"
 #include "platform/platform.h"
+#include "platform/whole_number.h"
 
 namespace arena {
 
@@ -24,7 +25,7 @@ double AngleTo(float x1, float y1, float x2, float y2);
 std::int32_t InsideBox(std::int32_t x, std::int32_t y, std::int32_t x1, std::int32_t y1, std::int32_t x2,
                        std::int32_t y2);
 // Float to whole number, toward zero.
-std::int32_t Truncate(float value);
+using platform::Truncate;
 
 struct Bullet {
   float X = 0.0f;

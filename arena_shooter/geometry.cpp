@@ -1,5 +1,4 @@
 #include <cmath>
-#include <limits>
 
 #include "game.h"
 
@@ -17,15 +16,6 @@ std::int32_t InsideBox(std::int32_t x, std::int32_t y, std::int32_t x1, std::int
   if (x1 > x2) std::swap(x1, x2);
   if (y1 > y2) std::swap(y1, y2);
   return (x1 <= x && x <= x2 && y1 <= y && y <= y2) ? 1 : 0;
-}
-
-std::int32_t Truncate(float value) {
-  // Out-of-range floats would be undefined behaviour; nothing in play gets
-  // near these bounds, so saturating is only a guard.
-  if (std::isnan(value)) return 0;
-  if (value >= 2147483647.0f) return std::numeric_limits<std::int32_t>::max();
-  if (value <= -2147483648.0f) return std::numeric_limits<std::int32_t>::min();
-  return static_cast<std::int32_t>(value);
 }
 
 std::string ScoreLine(std::int32_t level, std::int32_t points) {

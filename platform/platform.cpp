@@ -45,7 +45,7 @@ void Platform::OpenDisplay(int width, int height, int depth, int refresh_hz) {
   canvas_.SetColor(255, 255, 255);
   canvas_.SetRotation(0.0f);
   canvas_.SetScale(1.0f, 1.0f);
-  keyboard_.DiscardHits();
+  // Hits counted before the opening, and those still queued for it, go.
   backend_.PumpEvents(keyboard_);
   keyboard_.DiscardHits();
 }

@@ -8,6 +8,7 @@
 
 #include "platform/object_list.h"
 #include "platform/platform.h"
+#include "platform/whole_number.h"
 
 namespace scroll {
 
@@ -64,6 +65,8 @@ int RunMainProgram(Game& game);
 
 // One frame of the title state and one of the play state.
 void TitleStep(Game& game);
+// What a game start sets; everything else carries on from the last game.
+void StartGame(Game& game);
 void PlayStep(Game& game);
 void DrawHud(Game& game);
 
@@ -93,6 +96,6 @@ float Overlap(std::int32_t x1, std::int32_t y1, std::int32_t w1, std::int32_t h1
 void CheckCollisions(Game& game);
 
 // Float to whole number toward zero, after any offset was added in double.
-std::int32_t Truncate(double value);
+using platform::Truncate;
 
 }  // namespace scroll

@@ -69,6 +69,9 @@ void ScrollBackground(Game& game) {
   game.platform.DrawImage(*game.BackgroundImage, 0.0f, game.ScrollPos - 480.0f, 0);
 }
 
+
+}  // namespace
+
 void StartGame(Game& game) {
   // ScrollPos, FireCounter and the random sequence carry on across games.
   game.GameState = 1;
@@ -79,8 +82,6 @@ void StartGame(Game& game) {
   game.Lives = 3;
   game.LevelCounter = 100;
 }
-
-}  // namespace
 
 void TitleStep(Game& game) {
   auto& p = game.platform;

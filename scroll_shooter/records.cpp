@@ -1,22 +1,11 @@
 // The shot and object records: how they are made, where the playfield ends,
 // and the per-frame walk that moves, draws and culls the shots.
 
-#include <cmath>
-#include <limits>
 #include <memory>
 
 #include "scroll_shooter/game.h"
 
 namespace scroll {
-
-std::int32_t Truncate(double value) {
-  // Out-of-range and NaN inputs would be undefined behaviour in a plain
-  // cast; the game never makes them, but a stray one must not crash.
-  if (std::isnan(value)) return 0;
-  if (value >= 2147483647.0) return std::numeric_limits<std::int32_t>::max();
-  if (value <= -2147483648.0) return std::numeric_limits<std::int32_t>::min();
-  return static_cast<std::int32_t>(value);
-}
 
 // Angle before speed here; CreateObject takes them the other way round.
 void CreateShot(Game& game, std::int32_t x, std::int32_t y, std::int32_t angle, float speed, std::int32_t kind) {

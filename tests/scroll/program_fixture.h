@@ -91,13 +91,7 @@ class PlayTest : public ::testing::Test {
     platform.OpenDisplay(640, 480, 0, 60);
     game.BackgroundImage = MakeFrames(640, 960, 3, BackgroundColour);
     game.SpriteSheet = MakeFrames(64, 64, 32, [](int f, int, int) { return SheetColour(f); });
-    game.GameState = 1;
-    game.ShipX = 304.0f;
-    game.ShipY = 400.0f;
-    game.Shield = 180;
-    game.Score = 0;
-    game.Lives = 3;
-    game.LevelCounter = 100;
+    scroll::StartGame(game);
   }
 
   void Hold(int key) { platform.keyboard().KeyDown(key, false); }

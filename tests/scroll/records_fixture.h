@@ -65,12 +65,8 @@ class ScrollTest : public ::testing::Test {
     game.ExplosionSound = SilentSound();
     game.BonusSound = SilentSound();
     game.ShotSound = SilentSound();
-    game.GameState = 1;
-    game.ShipX = 304.0f;
-    game.ShipY = 400.0f;
-    game.Shield = 0;
-    game.Lives = 3;
-    game.LevelCounter = 100;
+    scroll::StartGame(game);
+    game.Shield = 0;  // unshielded unless a test says otherwise
   }
 
   std::vector<scroll::S*> Shots() {
