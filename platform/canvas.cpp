@@ -249,10 +249,14 @@ inline Sample SampleBilinear(const Texels& texels, const Bilinear& at) {
     p01 = texels.PremulOrNone(at.i, at.j + 1);
     p11 = texels.PremulOrNone(at.i + 1, at.j + 1);
   }
-  const std::uint64_t w11 = (at.fx * at.fy + 128u) >> 8;
-  const std::uint64_t w10 = at.fx - w11;
-  const std::uint64_t w01 = at.fy - w11;
-  const std::uint64_t w00 = 256u - at.fx - at.fy + w11;
+  // Worked out in 64 bits from the start: 256 - fx - fy alone goes below
+  // zero whenever fx + fy > 256, and w11 only brings it back up after.
+  const std::uint64_t fx = at.fx;
+  const std::uint64_t fy = at.fy;
+  const std::uint64_t w11 = (fx * fy + 128u) >> 8;
+  const std::uint64_t w10 = fx - w11;
+  const std::uint64_t w01 = fy - w11;
+  const std::uint64_t w00 = 256u + w11 - fx - fy;
   constexpr std::uint64_t kHalf = 0x0080008000800080ull;
   const std::uint64_t sum = (Lanes(p00) * w00 + Lanes(p10) * w10 + Lanes(p01) * w01 + Lanes(p11) * w11 + kHalf) >> 8;
   return Sample{static_cast<std::uint32_t>(sum & 255u), static_cast<std::uint32_t>((sum >> 16) & 255u),
