@@ -1,8 +1,8 @@
 #include "platform.h"
 
-#include <fstream>
-#include <iterator>
 #include <vector>
+
+#include "file_read.h"
 
 namespace platform {
 
@@ -10,15 +10,6 @@ namespace {
 
 // How often loops that wait for something look again.
 constexpr int kPollMillis = 2;
-
-std::vector<std::uint8_t> ReadWholeFile(const std::string& path, bool& ok) {
-  std::ifstream file(path, std::ios::binary);
-  ok = static_cast<bool>(file);
-  if (!ok) return {};
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  ok = !file.bad();
-  return bytes;
-}
 
 bool StartsWith(const std::vector<std::uint8_t>& bytes, const char* magic) {
   for (std::size_t i = 0; magic[i] != '\0'; ++i) {
@@ -131,9 +122,9 @@ void Platform::StartAudioOnce() {
 
 SoundRef Platform::LoadSound(const std::string& path, bool looping) {
   StartAudioOnce();
-  bool read_ok = false;
-  const std::vector<std::uint8_t> bytes = ReadWholeFile(path, read_ok);
-  if (!read_ok) return nullptr;
+  const FileReadResult file = ReadWholeFile(path);
+  if (!file.ok) return nullptr;
+  const std::vector<std::uint8_t>& bytes = file.bytes;
   PcmData pcm;
   bool decoded = false;
   if (StartsWith(bytes, "OggS")) {
