@@ -20,7 +20,8 @@ bool StartsWith(const std::vector<std::uint8_t>& bytes, const char* magic) {
 
 }  // namespace
 
-Platform::Platform(Backend& backend) : backend_(backend), random_(std::make_unique<Random>()) {}
+Platform::Platform(Backend& backend)
+    : backend_(backend), clock_(backend.NowMicros()), random_(std::make_unique<Random>()) {}
 
 Platform::~Platform() {
   // The audio thread reads the mixer, which goes with this object.
@@ -92,10 +93,7 @@ int Platform::WaitForKey() {
   }
 }
 
-std::int32_t Platform::Millis() {
-  // Wraps like the 32-bit count it stands for.
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(backend_.NowMicros() / 1000));
-}
+std::int32_t Platform::Millis() { return clock_.Read(backend_.NowMicros()); }
 
 TimerRef Platform::CreateTimer(double hz) { return std::make_shared<TickTimer>(hz, backend_.NowMicros()); }
 

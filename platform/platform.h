@@ -69,6 +69,7 @@ class Platform {
   void PumpEvents() { backend_.PumpEvents(keyboard_); }
 
   // Time
+  // Starts at a value in [1, 2^30) that differs from run to run.
   std::int32_t Millis();
   TimerRef CreateTimer(double hz);
   std::int64_t WaitTimer(TickTimer& timer);
@@ -99,6 +100,7 @@ class Platform {
   Backend& backend_;
   Canvas canvas_;
   Keyboard keyboard_;
+  MillisClock clock_;
   FramePacer pacer_;
   std::unique_ptr<RandomSource> random_;
   Mixer mixer_;

@@ -4,6 +4,21 @@
 
 namespace platform {
 
+MillisClock::MillisClock(std::int64_t boot_us) : boot_ms_(boot_us / 1000), start_(StartFor(boot_ms_)) {}
+
+std::int32_t MillisClock::StartFor(std::int64_t boot_ms) {
+  std::int64_t folded = (boot_ms - 1) % kLargestStart;
+  if (folded < 0) folded += kLargestStart;
+  return static_cast<std::int32_t>(folded + 1);
+}
+
+std::int32_t MillisClock::Read(std::int64_t now_us) const {
+  const std::int64_t elapsed_ms = now_us / 1000 - boot_ms_;
+  // Wraps like the 32-bit count it stands for.
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(start_) +
+                                                               static_cast<std::uint64_t>(elapsed_ms)));
+}
+
 std::int64_t FramePacer::NextShowTime(std::int64_t now_ms) {
   if (!started_ || now_ms > due_ms_) {
     started_ = true;

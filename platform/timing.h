@@ -5,6 +5,30 @@
 
 namespace platform {
 
+// The millisecond clock the games read, a signed 32-bit count. It starts at
+// a value taken from the boot clock, so that it differs from run to run, but
+// folded into [1, 2^30): the boot clock itself, cut to 32 bits, reads
+// negative on a machine that has been up for 25 to 50 days, and a game that
+// waits for the clock to pass 0 would wait for weeks. From that start it
+// counts real milliseconds, so it stays positive for more than 12 days of
+// play and then wraps as a 32-bit count does.
+class MillisClock {
+ public:
+  // The largest start; the smallest is 1.
+  static constexpr std::int64_t kLargestStart = (std::int64_t{1} << 30) - 1;
+
+  // boot_us: the backend's clock when the platform comes up.
+  explicit MillisClock(std::int64_t boot_us);
+  std::int32_t Read(std::int64_t now_us) const;
+  // Where a clock that comes up at boot_ms starts: boot_ms itself while it
+  // lies in [1, 2^30), otherwise folded into that range.
+  static std::int32_t StartFor(std::int64_t boot_ms);
+
+ private:
+  std::int64_t boot_ms_;
+  std::int32_t start_;
+};
+
 // "Show the frame" waits for the next of 60 slots a second, 16, 17 and 17
 // ms apart in turn, on the millisecond clock. A show that comes after its
 // slot restarts the schedule from the present instead of catching up.
