@@ -1,5 +1,7 @@
 #include "platform.h"
 
+#include <iomanip>
+#include <sstream>
 #include <vector>
 
 #include "file_read.h"
@@ -29,8 +31,13 @@ Platform::~Platform() {
 }
 
 void Platform::OpenDisplay(int width, int height, int depth, int refresh_hz) {
+  if (!FramePacer::RateUsable(refresh_hz)) {
+    throw StartupError{"cannot pace frames at a refresh rate of " + std::to_string(refresh_hz) + " (it must be from " +
+                       std::to_string(FramePacer::kSlowestHz) + " to " + std::to_string(FramePacer::kFastestHz) + ")"};
+  }
   std::string error;
   if (!backend_.OpenDisplay(DisplayMode{width, height, depth, refresh_hz}, error)) throw StartupError{error};
+  pacer_.SetRate(refresh_hz);
   canvas_.Resize(width, height);
   // A fresh display starts from the platform's drawing defaults.
   canvas_.SetBlendMode(BlendMode::Mask);
@@ -95,7 +102,15 @@ int Platform::WaitForKey() {
 
 std::int32_t Platform::Millis() { return clock_.Read(backend_.NowMicros()); }
 
-TimerRef Platform::CreateTimer(double hz) { return std::make_shared<TickTimer>(hz, backend_.NowMicros()); }
+TimerRef Platform::CreateTimer(double hz) {
+  if (!TimerRateUsable(hz)) {
+    std::ostringstream message;
+    message << std::setprecision(10) << "cannot make a timer that ticks " << hz << " times a second (the rate must be from " << kSlowestTimerHz
+            << " to " << kFastestTimerHz << ")";
+    throw StartupError{message.str()};
+  }
+  return std::make_shared<TickTimer>(hz, backend_.NowMicros());
+}
 
 std::int64_t Platform::WaitTimer(TickTimer& timer) {
   const std::int64_t deadline = timer.WaitDeadline(backend_.NowMicros());

@@ -36,7 +36,8 @@ class Platform {
   Platform& operator=(const Platform&) = delete;
 
   // Display
-  // Throws StartupError when the display cannot be opened.
+  // Throws StartupError when the display cannot be opened, or when frames
+  // cannot be paced at refresh_hz (FramePacer::RateUsable).
   void OpenDisplay(int width, int height, int depth, int refresh_hz);
   void ShowFrame();
   void HideMousePointer() { backend_.HideMousePointer(); }
@@ -71,6 +72,8 @@ class Platform {
   // Time
   // Starts at a value in [1, 2^30) that differs from run to run.
   std::int32_t Millis();
+  // Throws StartupError for a rate no timer can keep (TimerRateUsable): 0,
+  // negative, not finite, or out of range.
   TimerRef CreateTimer(double hz);
   std::int64_t WaitTimer(TickTimer& timer);
   void Pause(int milliseconds);

@@ -19,17 +19,32 @@ std::int32_t MillisClock::Read(std::int64_t now_us) const {
                                                                static_cast<std::uint64_t>(elapsed_ms)));
 }
 
+void FramePacer::SetRate(int hz) {
+  if (hz == hz_) return;
+  hz_ = hz;
+  started_ = false;
+}
+
 std::int64_t FramePacer::NextShowTime(std::int64_t now_ms) {
   if (!started_ || now_ms > due_ms_) {
     started_ = true;
+    second_start_ms_ = now_ms;
+    slot_ = 0;
     due_ms_ = now_ms;
-    step_ = 0;
   }
   const std::int64_t show_at = due_ms_;
-  due_ms_ += kSteps[step_];
-  step_ = (step_ + 1) % 3;
+  ++slot_;
+  // hz slots make exactly one second: start the next one from there, which
+  // keeps the products small however long the schedule runs.
+  if (slot_ == hz_) {
+    second_start_ms_ += 1000;
+    slot_ = 0;
+  }
+  due_ms_ = second_start_ms_ + static_cast<std::int64_t>(slot_) * 1000 / hz_;
   return show_at;
 }
+
+bool TimerRateUsable(double hz) { return hz >= kSlowestTimerHz && hz <= kFastestTimerHz; }
 
 std::int64_t TickTimer::TicksAt(std::int64_t now_us) const {
   if (now_us <= start_us_) return 0;

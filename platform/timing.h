@@ -29,26 +29,48 @@ class MillisClock {
   std::int32_t start_;
 };
 
-// "Show the frame" waits for the next of 60 slots a second, 16, 17 and 17
-// ms apart in turn, on the millisecond clock. A show that comes after its
-// slot restarts the schedule from the present instead of catching up.
+// "Show the frame" waits for the next of `hz` slots a second on the
+// millisecond clock: slot n lies floor(n * 1000 / hz) ms after the start of
+// the schedule, which at 60 Hz makes them 16, 17 and 17 ms apart in turn. A
+// show that comes after its slot restarts the schedule from the present
+// instead of catching up.
 class FramePacer {
  public:
+  // Rates whose slots lie at least a millisecond apart, as the clock counts.
+  static constexpr int kSlowestHz = 1;
+  static constexpr int kFastestHz = 1000;
+  static bool RateUsable(int hz) { return hz >= kSlowestHz && hz <= kFastestHz; }
+
+  // hz must be usable (RateUsable).
+  explicit FramePacer(int hz = 60) : hz_(hz) {}
+  // A new rate starts a new schedule at the next show; the same rate keeps it.
+  void SetRate(int hz);
+  int Rate() const { return hz_; }
+
   // Returns the millisecond at which the frame may be shown; the caller
   // sleeps until then. now_ms is the clock reading at the call.
   std::int64_t NextShowTime(std::int64_t now_ms);
 
  private:
-  static constexpr int kSteps[3] = {16, 17, 17};
+  int hz_;
   bool started_ = false;
+  std::int64_t second_start_ms_ = 0;  // the schedule's start, moved on by whole seconds
+  int slot_ = 0;                      // of the next show, within that second
   std::int64_t due_ms_ = 0;
-  int step_ = 0;
 };
+
+// Rates a TickTimer can keep: every tick time must fit the microsecond
+// clock, and ticks closer than a microsecond could never be told apart.
+inline constexpr double kSlowestTimerHz = 0.001;
+inline constexpr double kFastestTimerHz = 1'000'000.0;
+// False for 0, negative, NaN, infinite and out-of-range rates.
+bool TimerRateUsable(double hz);
 
 // Ticks `hz` times a second from its start. A wait returns once the timer
 // has ticked since the previous wait returned.
 class TickTimer {
  public:
+  // hz must be usable (TimerRateUsable).
   TickTimer(double hz, std::int64_t start_us) : hz_(hz), start_us_(start_us) {}
 
   std::int64_t TicksAt(std::int64_t now_us) const;

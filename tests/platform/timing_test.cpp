@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,84 @@ TEST(FramePacer, LateShowRestartsTheScheduleInsteadOfCatchingUp) {
     for (std::size_t i = 0; i < c.arrivals.size(); ++i) {
       EXPECT_EQ(pacer.NextShowTime(c.arrivals[i]), c.shows[i]) << c.name << ", call " << i;
     }
+  }
+}
+
+TEST(FramePacer, SlotsFollowTheRateItIsGiven) {
+  // Slot n at floor(n * 1000 / hz) ms, worked out by hand.
+  struct RateCase {
+    int hz;
+    std::vector<std::int64_t> slots;
+  };
+  const std::vector<RateCase> cases = {
+      {60, {0, 16, 33, 50, 66, 83, 100}},
+      {50, {0, 20, 40, 60, 80}},
+      {75, {0, 13, 26, 40, 53, 66, 80}},  // 13.3, 26.7, 40, ...
+      {144, {0, 6, 13, 20, 27, 34, 41, 48, 55, 62}},
+      {30, {0, 33, 66, 100, 133}},
+      {1, {0, 1000, 2000}},
+      {1000, {0, 1, 2, 3, 4}},
+  };
+  for (const RateCase& c : cases) {
+    FramePacer pacer(c.hz);
+    for (std::size_t n = 0; n < c.slots.size(); ++n) {
+      // Arriving just after the previous show, in time for this slot.
+      const std::int64_t now = 7000 + (n == 0 ? 0 : c.slots[n - 1]);
+      EXPECT_EQ(pacer.NextShowTime(now), 7000 + c.slots[n]) << c.hz << " Hz, show " << n;
+    }
+  }
+}
+
+TEST(FramePacer, EachSecondOfSlotsEndsOnTheSecond) {
+  for (int hz : {60, 75, 144, 999}) {
+    FramePacer pacer(hz);
+    std::int64_t show = pacer.NextShowTime(0);
+    std::vector<std::int64_t> whole_seconds;
+    for (int n = 1; n <= 3 * hz; ++n) {
+      show = pacer.NextShowTime(show);
+      if (n % hz == 0) whole_seconds.push_back(show);
+    }
+    EXPECT_EQ(whole_seconds, (std::vector<std::int64_t>{1000, 2000, 3000})) << hz << " Hz";
+  }
+}
+
+TEST(FramePacer, ANewRateStartsANewScheduleAndTheSameRateKeepsIt) {
+  FramePacer pacer(60);
+  EXPECT_EQ(pacer.NextShowTime(0), 0);
+  EXPECT_EQ(pacer.NextShowTime(1), 16);
+  pacer.SetRate(60);
+  EXPECT_EQ(pacer.NextShowTime(17), 33) << "same rate: same schedule";
+  pacer.SetRate(50);
+  EXPECT_EQ(pacer.NextShowTime(34), 34) << "new rate: shown at once, a new schedule from here";
+  EXPECT_EQ(pacer.NextShowTime(35), 54);
+  EXPECT_EQ(pacer.Rate(), 50);
+}
+
+TEST(ShowFrame, PacesAtTheRefreshRateTheDisplayWasOpenedWith) {
+  HeadlessBackend backend(kStartMs);
+  std::vector<std::int64_t> shown;
+  backend.on_present = [&](std::int64_t, const platform::Canvas&) {
+    shown.push_back(backend.NowMillis() - kStartMs);
+    return true;
+  };
+  Platform p(backend);
+  p.OpenDisplay(64, 48, 0, 75);
+  for (int i = 0; i < 7; ++i) p.ShowFrame();
+  EXPECT_EQ(shown, (std::vector<std::int64_t>{0, 13, 26, 40, 53, 66, 80}));
+}
+
+TEST(ShowFrame, RefreshRatesThatCannotBePacedAreRefused) {
+  for (int hz : {0, -60, 1001, -2147483647 - 1}) {
+    HeadlessBackend backend(kStartMs);
+    Platform p(backend);
+    try {
+      p.OpenDisplay(64, 48, 0, hz);
+      ADD_FAILURE() << hz << " Hz was accepted";
+    } catch (const platform::StartupError& error) {
+      EXPECT_EQ(error.message, "cannot pace frames at a refresh rate of " + std::to_string(hz) +
+                                   " (it must be from 1 to 1000)");
+    }
+    EXPECT_EQ(backend.DisplayOpenCount(), 0) << hz;
   }
 }
 
@@ -151,6 +230,51 @@ TEST(WaitTimer, ReturnsOnceTheTimerTickedSinceThePreviousWait) {
       EXPECT_EQ(backend.NowMicros() - start_us, c.returns_us[i]) << c.name << ", wait " << i;
       EXPECT_EQ(count, c.counts[i]) << c.name << ", wait " << i;
     }
+  }
+}
+
+TEST(CreateTimer, RefusesRatesNoTimerCanKeep) {
+  const struct {
+    double hz;
+    const char* shown;
+  } cases[] = {
+      {0.0, "0"},
+      {-0.0, "-0"},
+      {-60.0, "-60"},
+      {std::numeric_limits<double>::quiet_NaN(), "nan"},
+      {std::numeric_limits<double>::infinity(), "inf"},
+      {-std::numeric_limits<double>::infinity(), "-inf"},
+      {1e-300, "1e-300"},
+      {0.000999, "0.000999"},
+      {1'000'001.0, "1000001"},
+      {1e300, "1e+300"},
+  };
+  for (const auto& c : cases) {
+    HeadlessBackend backend(kStartMs);
+    Platform p(backend);
+    try {
+      p.CreateTimer(c.hz);
+      ADD_FAILURE() << c.shown << " was accepted";
+    } catch (const platform::StartupError& error) {
+      EXPECT_EQ(error.message, std::string("cannot make a timer that ticks ") + c.shown +
+                                   " times a second (the rate must be from 0.001 to 1000000)");
+    }
+  }
+}
+
+TEST(CreateTimer, TheSlowestAndFastestRatesTick) {
+  const struct {
+    double hz;
+    std::int64_t first_tick_us;
+  } cases[] = {{0.001, 1'000'000'000}, {1'000'000.0, 1}, {60.0, 16'667}};
+  for (const auto& c : cases) {
+    HeadlessBackend backend(kStartMs);
+    backend.idle_limit_ms = 2'000'000;
+    Platform p(backend);
+    const std::int64_t start_us = backend.NowMicros();
+    platform::TimerRef timer = p.CreateTimer(c.hz);
+    EXPECT_EQ(p.WaitTimer(*timer), 1) << c.hz;
+    EXPECT_EQ(backend.NowMicros() - start_us, c.first_tick_us) << c.hz;
   }
 }
 
