@@ -1,5 +1,6 @@
 #pragma once
-// Frame pacing and the 60 Hz timer, in plain code over a microsecond clock.
+// The millisecond clock, frame pacing and the tick timer, in plain code over
+// a microsecond clock.
 
 #include <cstdint>
 

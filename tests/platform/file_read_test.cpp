@@ -161,8 +161,9 @@ TEST_F(FileReadTest, PictureThatCannotBeReadIsAStartupErrorNamingIt) {
   if (!locked.empty()) cases.emplace_back(locked, "cannot open file (Permission denied)");
   platform::HeadlessBackend backend;
   platform::Platform p(backend);
-  for (const auto& [path, reason] : cases) {
-    const std::string expected = path + ": " + reason;
+  for (const auto& entry : cases) {
+    const std::string& path = entry.first;
+    const std::string expected = path + ": " + entry.second;
     for (int frames = 0; frames < 2; ++frames) {
       std::string message = WithinSeconds(path, [&, cut = frames == 1]() -> std::string {
         try {
