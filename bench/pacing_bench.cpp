@@ -153,7 +153,8 @@ void FramePacingRealClock(benchmark::State& state) {
     // Longer than the longest scheduled interval by a millisecond or more:
     // that show missed its slot, and the schedule restarted from it.
     const double longest_planned = *std::max_element(scheduled.begin(), scheduled.end());
-    const auto late = std::count_if(measured.begin(), measured.end(), [&](double v) { return v >= longest_planned + 1.0; });
+    const auto late =
+        std::count_if(measured.begin(), measured.end(), [&](double v) { return v >= longest_planned + 1.0; });
     const Spread got = SpreadOf(measured);
     const Spread planned = SpreadOf(scheduled);
     state.counters["mean_ms"] = got.mean;

@@ -105,8 +105,8 @@ std::int32_t Platform::Millis() { return clock_.Read(backend_.NowMicros()); }
 TimerRef Platform::CreateTimer(double hz) {
   if (!TimerRateUsable(hz)) {
     std::ostringstream message;
-    message << std::setprecision(10) << "cannot make a timer that ticks " << hz << " times a second (the rate must be from " << kSlowestTimerHz
-            << " to " << kFastestTimerHz << ")";
+    message << std::setprecision(10) << "cannot make a timer that ticks " << hz
+            << " times a second (the rate must be from " << kSlowestTimerHz << " to " << kFastestTimerHz << ")";
     throw StartupError{message.str()};
   }
   return std::make_shared<TickTimer>(hz, backend_.NowMicros());
