@@ -50,6 +50,12 @@ mkdir "$dir/gfx/player.png"
 SDL_VIDEODRIVER=dummy expect_start_failure arena_directory "gfx/player.png: cannot read file (it is a directory)" \
   "$dir/arena_shooter"
 
+# Nor is a FIFO waited on: nobody will ever write to it.
+dir="$(copy_game arena_shooter gfx fifo)"
+rm "$dir/gfx/shoot.png"
+mkfifo "$dir/gfx/shoot.png"
+SDL_VIDEODRIVER=dummy expect_start_failure arena_fifo "gfx/shoot.png: cannot read file (it is a FIFO)" "$dir/arena_shooter"
+
 # Run from elsewhere, the game still finds its sprites beside itself.
 (cd / && SDL_VIDEODRIVER=dummy timeout 3 "$build/arena_shooter/arena_shooter" >/dev/null 2>&1) && true
 status=$?
