@@ -23,9 +23,11 @@ void Limiter::Process(float* stereo, std::size_t frames) {
       gain = 1.0f - (1.0f - gain) * release_;
       if (1.0f - gain < kSnap) gain = 1.0f;
     }
-    // Instant attack: this very frame comes out at the ceiling.
-    if (peak * gain > kCeiling) {
-      gain = kCeiling / peak;
+    // Instant attack: this very frame comes out at the ceiling. A frame
+    // that needs the gain as low as it is starts the hold again.
+    const float needed = peak > kCeiling ? kCeiling / peak : 1.0f;
+    if (needed <= gain) {
+      gain = needed;
       hold_left_ = hold_frames_;
     }
     gain_ = gain;
