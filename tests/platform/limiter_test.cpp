@@ -64,6 +64,15 @@ TEST(Limiter, UnderTheCeilingTheSumPassesBitForBit) {
   }
   EXPECT_GT(loudest, 0.9f);
   EXPECT_EQ(mixer.LimiterGain(), 1.0f);
+
+  // Right up to the ceiling, on either side.
+  Mixer close;
+  close.SetOutputRate(kRate);
+  close.PlayFree(Samples({0.5f, -0.5f, 0.5f, -0.5f}));
+  close.PlayFree(Samples({0.498f, -0.498f, 0.499f, -0.499f}));
+  const std::vector<float> edge = MixAll(close, 2);
+  EXPECT_EQ(edge, (std::vector<float>{0.5f + 0.498f, -0.5f - 0.498f, 0.5f + 0.499f, -0.5f - 0.499f}));
+  EXPECT_EQ(close.LimiterGain(), 1.0f);
 }
 
 TEST(Limiter, HandWorkedStepDownHoldAndRelease) {
