@@ -31,6 +31,12 @@ namespace {
 thread_local std::size_t allocations_on_this_thread = 0;
 }  // namespace
 
+// The pair is malloc and free underneath, which GCC cannot see through
+// once it inlines them.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
 void* operator new(std::size_t size) {
   ++allocations_on_this_thread;
   if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
@@ -38,6 +44,9 @@ void* operator new(std::size_t size) {
 }
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 namespace {
 
