@@ -95,8 +95,6 @@ std::size_t MusicStream::BufferedFrames() const {
   return static_cast<std::size_t>(written_.load(std::memory_order_acquire) - read_.load(std::memory_order_acquire));
 }
 
-std::size_t MusicStream::FreeFrames() const { return capacity_ - BufferedFrames(); }
-
 bool MusicStream::Finished() const {
   return ended_.load(std::memory_order_acquire) &&
          read_.load(std::memory_order_relaxed) == written_.load(std::memory_order_acquire);

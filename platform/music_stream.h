@@ -56,7 +56,6 @@ class MusicStream {
   MusicStream(std::unique_ptr<Decoder> decoder, int output_rate, bool looping, std::size_t capacity);
 
   std::size_t FillLocked();
-  std::size_t FreeFrames() const;
 
   std::unique_ptr<Decoder> decoder_;  // guarded by decode_mutex_
   std::mutex decode_mutex_;           // never taken by the reader
