@@ -1,5 +1,7 @@
 #include "headless_backend.h"
 
+#include <utility>
+
 #include "keyboard.h"
 
 namespace platform {
@@ -44,21 +46,23 @@ bool HeadlessBackend::Due(const Pending& pending) const {
 
 void HeadlessBackend::PumpEvents(Keyboard& keyboard) {
   while (!script_.empty() && Due(script_.front())) {
-    const ScriptedEvent event = script_.front().event;
+    const ScriptedEvent event = std::move(script_.front().event);
     script_.pop_front();
     last_activity_us_ = now_us_;
+    const int id = event.KeyId();
     switch (event.type) {
       case ScriptedEvent::Type::KeyDown:
-        keyboard.KeyDown(event.key, false);
-        break;
       case ScriptedEvent::Type::KeyRepeat:
-        keyboard.KeyDown(event.key, true);
+        keyboard.KeyDown(id, event.key, keys_down_at_focus_.Classify(id, event.type == ScriptedEvent::Type::KeyRepeat));
         break;
       case ScriptedEvent::Type::KeyUp:
-        keyboard.KeyUp(event.key);
+        keys_down_at_focus_.Released(id);
+        keyboard.KeyUp(id);
         break;
       case ScriptedEvent::Type::FocusChange:
-        keyboard.ReleaseAll();
+        keyboard.FocusChanged();
+        keys_down_at_focus_.Clear();
+        for (int down : event.keys_down) keys_down_at_focus_.MarkDown(down);
         break;
     }
   }

@@ -7,7 +7,11 @@
 
 #include "canvas.h"
 #include "keyboard.h"
+#include "keys_down_at_focus.h"
 #include "sdl_audio.h"
+
+// Last: the X11 headers it brings define short macro names.
+#include <SDL_syswm.h>
 
 namespace platform {
 
@@ -23,7 +27,7 @@ int VirtualKey(SDL_Keycode key) {
     case SDLK_RETURN:
     case SDLK_KP_ENTER: return vk::kEnter;
     case SDLK_LSHIFT:
-    case SDLK_RSHIFT: return 16;
+    case SDLK_RSHIFT: return vk::kShift;
     case SDLK_LCTRL:
     case SDLK_RCTRL: return 17;
     case SDLK_LALT:
@@ -42,9 +46,64 @@ int VirtualKey(SDL_Keycode key) {
     case SDLK_DOWN: return vk::kDown;
     case SDLK_INSERT: return 45;
     case SDLK_DELETE: return 46;
-    default: return 255;  // any other key still ends a wait for a key
+    default: return vk::kOther;
   }
 }
+
+// Tells a key-down that SDL passes on from the window system apart from one
+// it makes up, and knows which keys the window system reported down when
+// the focus came. SDL forgets its key state on focus changes, so the next
+// auto-repeat of a key held across one reaches us as a fresh press; and when
+// the focus comes it makes up presses of modifier keys that are down. Neither
+// was pressed while we listened.
+class KeyDownOrigin {
+ public:
+  // Every window-system event reaches us just before the SDL events made
+  // from it.
+  void WindowSystemEvent(const SDL_SysWMmsg& message) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    if (message.subsystem != SDL_SYSWM_X11) return;
+    const XEvent& event = message.msg.x11.event;
+    seen_window_system_ = true;
+    press_pending_ = false;
+    switch (event.type) {
+      case KeymapNotify:
+        down_at_focus_.Clear();
+        // The first byte stands for key numbers 0 to 7, which no key has.
+        for (int keycode = 8; keycode < 256; ++keycode) {
+          if ((event.xkeymap.key_vector[keycode / 8] >> (keycode % 8)) & 1) down_at_focus_.MarkDown(keycode);
+        }
+        break;
+      case KeyPress:
+        press_pending_ = true;
+        pending_keycode_ = static_cast<int>(event.xkey.keycode);
+        break;
+      case KeyRelease:
+        down_at_focus_.Released(static_cast<int>(event.xkey.keycode));
+        break;
+      default:
+        break;
+    }
+#else
+    (void)message;
+#endif
+  }
+
+  KeyDownKind Classify(const SDL_KeyboardEvent& key) {
+    const bool repeat = key.repeat != 0;
+    // Without the window system's events there is only SDL's word for it.
+    if (!seen_window_system_) return repeat ? KeyDownKind::kRepeat : KeyDownKind::kPress;
+    if (!press_pending_) return KeyDownKind::kAlreadyDown;
+    press_pending_ = false;
+    return down_at_focus_.Classify(pending_keycode_, repeat);
+  }
+
+ private:
+  KeysDownAtFocus down_at_focus_;  // by the window system's key numbers
+  bool seen_window_system_ = false;
+  bool press_pending_ = false;  // a key press came, its SDL key-down not yet
+  int pending_keycode_ = 0;
+};
 
 }  // namespace
 
@@ -55,6 +114,7 @@ struct SdlBackend::State {
   int width = 0;
   int height = 0;
   bool video_up = false;
+  KeyDownOrigin key_down_origin;
   std::unique_ptr<SdlAudio> audio = std::make_unique<SdlAudio>();
 
   void DestroyDisplay() {
@@ -111,6 +171,7 @@ bool SdlBackend::OpenDisplay(const DisplayMode& mode, std::string& error) {
       return false;
     }
     s.video_up = true;
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     // With no display SDL falls back to drawing off screen, where nobody
     // could play; only a test that asks for such a driver gets one.
     const char* driver = SDL_GetCurrentVideoDriver();
@@ -175,18 +236,24 @@ void SdlBackend::HideMousePointer() { SDL_ShowCursor(SDL_DISABLE); }
 
 void SdlBackend::PumpEvents(Keyboard& keyboard) {
   if (!state_->video_up) return;
+  KeyDownOrigin& origin = state_->key_down_origin;
   SDL_Event event;
   while (SDL_PollEvent(&event)) {
     switch (event.type) {
+      case SDL_SYSWMEVENT:
+        if (event.syswm.msg != nullptr) origin.WindowSystemEvent(*event.syswm.msg);
+        break;
       case SDL_KEYDOWN:
-        keyboard.KeyDown(VirtualKey(event.key.keysym.sym), event.key.repeat != 0);
+        // Keys are told apart by where they are, but named by what they
+        // stand for in the layout.
+        keyboard.KeyDown(event.key.keysym.scancode, VirtualKey(event.key.keysym.sym), origin.Classify(event.key));
         break;
       case SDL_KEYUP:
-        keyboard.KeyUp(VirtualKey(event.key.keysym.sym));
+        keyboard.KeyUp(event.key.keysym.scancode);
         break;
       case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED || event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
-          keyboard.ReleaseAll();
+          keyboard.FocusChanged();
         }
         break;
       default:
