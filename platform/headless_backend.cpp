@@ -1,5 +1,6 @@
 #include "headless_backend.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "keyboard.h"
@@ -74,6 +75,20 @@ void HeadlessBackend::SleepUntilMicros(std::int64_t deadline) {
   // next event waits for frames that a waiting game will never show.
   const bool stuck = script_.empty() || (script_.front().after_frame >= 0 && !Due(script_.front()));
   if (stuck && now_us_ - last_activity_us_ > idle_limit_ms * 1000) throw HeadlessStop();
+}
+
+void HeadlessBackend::WaitForInput(std::int64_t deadline) {
+  if (!script_.empty() && Due(script_.front())) return;
+  std::int64_t wake_us = deadline;
+  // An event due after some frames never comes while the game waits.
+  if (!script_.empty() && script_.front().after_frame < 0) {
+    wake_us = std::min(wake_us, script_.front().event.at_ms * 1000);
+  }
+  if (wake_us == kNoDeadline) {
+    now_us_ = std::max(now_us_, last_activity_us_ + idle_limit_ms * 1000 + 1000);
+    throw HeadlessStop();
+  }
+  SleepUntilMicros(wake_us);
 }
 
 bool HeadlessBackend::StartAudio(Mixer&, int& device_rate) {

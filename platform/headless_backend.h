@@ -84,6 +84,10 @@ class HeadlessBackend final : public Backend {
   void Present(const Canvas& canvas) override;
   void HideMousePointer() override { mouse_hidden_ = true; }
   void PumpEvents(Keyboard& keyboard) override;
+  // Jumps the clock to the next scripted event that comes by time, or to
+  // the deadline; with neither, nothing could ever end the wait, and the
+  // run stops once it has idled past the limit.
+  void WaitForInput(std::int64_t deadline) override;
   std::int64_t NowMicros() override { return now_us_; }
   void SleepUntilMicros(std::int64_t deadline) override;
   bool StartAudio(Mixer& mixer, int& device_rate) override;

@@ -3,7 +3,9 @@
 #include <SDL.h>
 #include <time.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 
 #include "canvas.h"
 #include "keyboard.h"
@@ -262,6 +264,24 @@ void SdlBackend::PumpEvents(Keyboard& keyboard) {
         break;
     }
   }
+}
+
+void SdlBackend::WaitForInput(std::int64_t deadline) {
+  if (!state_->video_up) {
+    // No window, so no input can come.
+    if (deadline != kNoDeadline) SleepUntilMicros(deadline);
+    return;
+  }
+  // SDL blocks on the window system's connection here, so an idle wait
+  // costs no wake-ups at all.
+  if (deadline == kNoDeadline) {
+    SDL_WaitEvent(nullptr);
+    return;
+  }
+  const std::int64_t remaining_us = deadline - NowMicros();
+  if (remaining_us <= 0) return;
+  const std::int64_t remaining_ms = (remaining_us + 999) / 1000;
+  SDL_WaitEventTimeout(nullptr, static_cast<int>(std::min<std::int64_t>(remaining_ms, INT_MAX)));
 }
 
 std::int64_t SdlBackend::NowMicros() {
