@@ -149,6 +149,33 @@ SdlBackend::~SdlBackend() {
 
 namespace {
 
+// The canvas holds 0xAARRGGBB words, always opaque: the byte layout of both
+// ARGB8888 and RGB888 (whose top byte SDL ignores). A texture in the
+// window's own format makes each present a plain copy; SDL converts every
+// pixel of any other.
+Uint32 TextureFormatFor(SDL_Window* window) {
+  const Uint32 window_format = SDL_GetWindowPixelFormat(window);
+  if (window_format == SDL_PIXELFORMAT_RGB888 || window_format == SDL_PIXELFORMAT_ARGB8888) return window_format;
+  return SDL_PIXELFORMAT_ARGB8888;
+}
+
+SDL_Texture* CreateFrameTexture(SDL_Renderer* renderer, Uint32 format, int width, int height) {
+  SDL_Texture* texture = SDL_CreateTexture(renderer, format, SDL_TEXTUREACCESS_STREAMING, width, height);
+  if (!texture && format != SDL_PIXELFORMAT_ARGB8888) {
+    texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
+  }
+  // Opaque frames need no blending, and blending would cost a pass per pixel.
+  if (texture) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
+  return texture;
+}
+
+// The hint about DISPLAY helps only where it is missing; where it is set,
+// the message names the display that could not be reached.
+std::string NoDisplayMessage(const char* display) {
+  if (display == nullptr || *display == '\0') return "no display to open a window on (is DISPLAY set?)";
+  return std::string("no display to open a window on (cannot reach DISPLAY ") + display + ")";
+}
+
 bool PickExactMode(int display, const DisplayMode& mode, SDL_DisplayMode& found) {
   const int count = SDL_GetNumDisplayModes(display);
   for (int i = 0; i < count; ++i) {
@@ -179,7 +206,7 @@ bool SdlBackend::OpenDisplay(const DisplayMode& mode, std::string& error) {
     const char* driver = SDL_GetCurrentVideoDriver();
     const bool asked_for = SDL_getenv("SDL_VIDEODRIVER") != nullptr;
     if (!asked_for && driver != nullptr && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0)) {
-      error = "no display to open a window on (is DISPLAY set?)";
+      error = NoDisplayMessage(SDL_getenv("DISPLAY"));
       return false;
     }
   }
@@ -209,8 +236,7 @@ bool SdlBackend::OpenDisplay(const DisplayMode& mode, std::string& error) {
   }
   // Letterboxes the frame when the display is not the frame's size.
   SDL_RenderSetLogicalSize(s.renderer, mode.width, mode.height);
-  s.texture = SDL_CreateTexture(s.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, mode.width,
-                                mode.height);
+  s.texture = CreateFrameTexture(s.renderer, TextureFormatFor(s.window), mode.width, mode.height);
   if (!s.texture) {
     error = std::string("cannot create a texture: ") + SDL_GetError();
     s.DestroyDisplay();
@@ -229,7 +255,13 @@ void SdlBackend::Present(const Canvas& canvas) {
   State& s = *state_;
   if (!s.texture || canvas.Width() != s.width || canvas.Height() != s.height) return;
   SDL_UpdateTexture(s.texture, nullptr, canvas.Pixels(), canvas.Width() * 4);
-  SDL_RenderClear(s.renderer);
+  // Only a letterboxed frame leaves bars to clear; otherwise the frame
+  // covers every pixel.
+  int output_w = 0;
+  int output_h = 0;
+  if (SDL_GetRendererOutputSize(s.renderer, &output_w, &output_h) != 0 || output_w != s.width || output_h != s.height) {
+    SDL_RenderClear(s.renderer);
+  }
   SDL_RenderCopy(s.renderer, s.texture, nullptr, nullptr);
   SDL_RenderPresent(s.renderer);
 }
