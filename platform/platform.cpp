@@ -10,7 +10,6 @@ namespace platform {
 
 namespace {
 
-
 bool StartsWith(const std::vector<std::uint8_t>& bytes, const char* magic) {
   for (std::size_t i = 0; magic[i] != '\0'; ++i) {
     if (i >= bytes.size() || bytes[i] != static_cast<std::uint8_t>(magic[i])) return false;
