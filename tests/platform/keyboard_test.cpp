@@ -280,7 +280,7 @@ TEST(WaitForKey, OnlyAPressBeginningAfterTheCallEndsIt) {
     }
     platform::Platform p(backend);
     EXPECT_EQ(p.WaitForKey(), c.key) << c.name;
-    // The wait polls every few milliseconds, never sleeping far past the press.
+    // The wait sleeps until input arrives, not past the press.
     EXPECT_GE(backend.NowMillis() - kStart, c.ends_at) << c.name;
     EXPECT_LE(backend.NowMillis() - kStart, c.ends_at + 5) << c.name;
   }
