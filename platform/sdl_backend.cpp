@@ -68,6 +68,7 @@ class KeyDownOrigin {
     const XEvent& event = message.msg.x11.event;
     seen_window_system_ = true;
     press_pending_ = false;
+    after_focus_came_ = event.type == FocusIn || event.type == KeymapNotify;
     switch (event.type) {
       case KeymapNotify:
         down_at_focus_.Clear();
@@ -95,15 +96,22 @@ class KeyDownOrigin {
     const bool repeat = key.repeat != 0;
     // Without the window system's events there is only SDL's word for it.
     if (!seen_window_system_) return repeat ? KeyDownKind::kRepeat : KeyDownKind::kPress;
-    if (!press_pending_) return KeyDownKind::kAlreadyDown;
-    press_pending_ = false;
-    return down_at_focus_.Classify(pending_keycode_, repeat);
+    if (press_pending_) {
+      press_pending_ = false;
+      return down_at_focus_.Classify(pending_keycode_, repeat);
+    }
+    // Made up as the focus came: a key that was down then.
+    if (after_focus_came_) return KeyDownKind::kAlreadyDown;
+    // An input method can take a key press and have SDL pass it on
+    // without the window system's event; then only SDL knows.
+    return repeat ? KeyDownKind::kRepeat : KeyDownKind::kPress;
   }
 
  private:
   KeysDownAtFocus down_at_focus_;  // by the window system's key numbers
   bool seen_window_system_ = false;
   bool press_pending_ = false;  // a key press came, its SDL key-down not yet
+  bool after_focus_came_ = false;  // the last window-system event brought the focus
   int pending_keycode_ = 0;
 };
 
