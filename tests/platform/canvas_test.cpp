@@ -496,7 +496,9 @@ TEST(TextPaths, UnturnedShortcutMatchesTheTurningPath) {
   const std::pair<float, float> positions[] = {{3, 4}, {3.3f, 4.6f}, {-5.5f, -7.2f}, {50.2f, 30}};
   for (const auto& [sx, sy] : scales) {
     for (const auto& [x, y] : positions) {
-      auto draw = [&](float rotation) {
+      // Captured as copies: Clang before 16 cannot capture structured
+      // bindings.
+      auto draw = [&, sx = sx, sy = sy, x = x, y = y](float rotation) {
         Canvas canvas(64, 48);
         PaintBackground(canvas);
         canvas.SetColor(0, 255, 0);
