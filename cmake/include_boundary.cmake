@@ -23,6 +23,9 @@ set(INCLUDE_BOUNDARY_EXCEPTIONS
   "assets/ogg_encoder.cpp=Vorbis"
   # Test pictures encoded in every layout the loader must read.
   "tests/platform/image_test.cpp=libpng"
+  # The streamed music held against a whole decode made straight with
+  # libvorbisfile, sharing nothing with the streamer.
+  "tests/platform/music_stream_test.cpp=Vorbis"
   # Seed files for the loader fuzzers.
   "fuzz/corpus_gen.cpp=libpng")
 
