@@ -49,22 +49,39 @@ bool IsFinite(const Placement& p) {
          std::isfinite(p.rotation_deg) && std::isfinite(p.scale_x) && std::isfinite(p.scale_y);
 }
 
-// Keeps in [first, end) the steps k with 0 <= base + k * step < size. The
-// estimate by division can be a step off at the edges; the corrections use
-// the very expression the pixel loops use, which is monotone in k.
-void NarrowAxis(double base, double step, int size, int& first, int& end) {
+// Keeps in [first, end) the steps k with 0 <= base + k * step < size,
+// starting from estimates a, b of the two ends. The steps inside form one
+// run (the expression is the one the pixel loops use, and it is monotone in
+// k), so walking from near estimates finds it exactly; a non-empty result is
+// exact whatever the estimates were.
+void SettleAxis(double base, double step, int size, int a, int b, int& first, int& end) {
   auto inside = [&](int k) {
     const double local = base + k * step;
     return local >= 0.0 && local < size;
   };
+  const int lo = first;
+  const int hi = end;
+  a = std::clamp(a, lo, hi);
+  b = std::clamp(b, lo, hi);
+  while (a < b && !inside(a)) ++a;
+  while (a > lo && inside(a - 1)) --a;
+  if (b < a) b = a;
+  while (b > a && !inside(b - 1)) --b;
+  while (b < hi && inside(b)) ++b;
+  first = a;
+  end = b;
+}
+
+// Estimates the ends by division; the estimate can be a step off at the
+// edges, which SettleAxis corrects.
+void NarrowAxis(double base, double step, int size, int& first, int& end) {
   if (step == 0.0) {
-    if (!inside(first)) {
+    const double local = base + first * step;
+    if (!(local >= 0.0 && local < size)) {
       end = first;
     }
     return;
   }
-  const int lo = first;
-  const int hi = end;
   double from = 0.0;
   double to = 0.0;
   if (step > 0.0) {
@@ -74,15 +91,7 @@ void NarrowAxis(double base, double step, int size, int& first, int& end) {
     from = std::floor((size - base) / step) + 1.0;
     to = std::floor(-base / step) + 1.0;
   }
-  int a = std::clamp(ClampToInt(from), lo, hi);
-  int b = std::clamp(ClampToInt(to), lo, hi);
-  while (a < b && !inside(a)) ++a;
-  while (a > lo && inside(a - 1)) --a;
-  if (b < a) b = a;
-  while (b > a && !inside(b - 1)) --b;
-  while (b < hi && inside(b)) ++b;
-  first = a;
-  end = b;
+  SettleAxis(base, step, size, ClampToInt(from), ClampToInt(to), first, end);
 }
 
 struct Target {
@@ -107,34 +116,82 @@ struct Tint {
   bool white;
 };
 
-std::uint32_t Div255(std::uint32_t value) { return (value + 127u) / 255u; }
+// (value + 127) / 255, by shifts so that pixel loops vectorise; exact for
+// every value below 65663, which holds every channel times a weight or tint
+// of at most 255 and the sum of a premultiplied source and a kept
+// destination.
+inline std::uint32_t Div255(std::uint32_t value) {
+  const std::uint32_t v = value + 128u;
+  return (v + (v >> 8)) >> 8;
+}
 
 std::uint32_t Pack(std::uint32_t r, std::uint32_t g, std::uint32_t b) { return kOpaqueBlack | (r << 16) | (g << 8) | b; }
 
-// Premultiplied source over the destination: src * colour + dst * (1 - a),
-// rounded once.
-inline void BlendOver(std::uint32_t& dst, std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t a,
-               const Tint& tint) {
-  if (a == 0 && (r | g | b) == 0) {
-    return;
+// A texel's bytes r, g, b, a as one word with r in the low byte, whatever
+// the machine's byte order.
+inline std::uint32_t LoadRgba(const std::uint8_t* texel) {
+  std::uint32_t word;
+  std::memcpy(&word, texel, 4);
+  if constexpr (std::endian::native == std::endian::big) {
+    word = (word >> 24) | ((word >> 8) & 0xFF00u) | ((word << 8) & 0xFF0000u) | (word << 24);
   }
-  if (a == 255 && tint.white) {
-    dst = Pack(r, g, b);
-    return;
-  }
-  const std::uint32_t keep = 255u - a;
-  const std::uint32_t out_r = Div255(r * tint.r + ((dst >> 16) & 255u) * keep);
-  const std::uint32_t out_g = Div255(g * tint.g + ((dst >> 8) & 255u) * keep);
-  const std::uint32_t out_b = Div255(b * tint.b + (dst & 255u) * keep);
-  dst = Pack(std::min(out_r, 255u), std::min(out_g, 255u), std::min(out_b, 255u));
+  return word;
 }
 
-// Straight colour that replaces the destination (mask blending).
-void Replace(std::uint32_t& dst, std::uint32_t r, std::uint32_t g, std::uint32_t b, const Tint& tint) {
+// rgba word (r lowest) to ARGB, alpha kept in the top byte.
+inline std::uint32_t RgbaToArgb(std::uint32_t word) {
+  return (word & 0xFF00FF00u) | ((word & 0xFFu) << 16) | ((word >> 16) & 0xFFu);
+}
+
+// The row writers. Both take the source as words in the final form and
+// write every pixel of the run with the same arithmetic, with no branch,
+// so the compiler can vectorise them.
+
+// Straight ARGB words: where the top bit is set (alpha >= 128) the colour,
+// times the tint, replaces the pixel; elsewhere the pixel stays.
+template <typename Words>
+inline void ReplaceWhereDrawn(std::uint32_t* dst, int count, Words&& words, const Tint& tint) {
   if (tint.white) {
-    dst = Pack(r, g, b);
+    for (int k = 0; k < count; ++k) {
+      const std::uint32_t word = words(k);
+      const std::uint32_t drawn = 0u - (word >> 31);
+      dst[k] = ((word | kOpaqueBlack) & drawn) | (dst[k] & ~drawn);
+    }
+    return;
+  }
+  const std::uint32_t tr = tint.r, tg = tint.g, tb = tint.b;
+  for (int k = 0; k < count; ++k) {
+    const std::uint32_t word = words(k);
+    const std::uint32_t drawn = 0u - (word >> 31);
+    const std::uint32_t tinted =
+        Pack(Div255(((word >> 16) & 255u) * tr), Div255(((word >> 8) & 255u) * tg), Div255((word & 255u) * tb));
+    dst[k] = (tinted & drawn) | (dst[k] & ~drawn);
+  }
+}
+
+// Premultiplied ARGB words over the pixels: src * tint + dst * (1 - a),
+// rounded once. A transparent word (all zero) gives the pixel back exactly,
+// an opaque one under white its own colour, so neither needs a branch.
+template <typename Words>
+inline void BlendOverRow(std::uint32_t* dst, int count, Words&& words, const Tint& tint) {
+  const std::uint32_t tr = tint.r, tg = tint.g, tb = tint.b;
+  for (int k = 0; k < count; ++k) {
+    const std::uint32_t src = words(k);
+    const std::uint32_t old = dst[k];
+    const std::uint32_t keep = 255u - (src >> 24);
+    const std::uint32_t r = Div255(((src >> 16) & 255u) * tr + ((old >> 16) & 255u) * keep);
+    const std::uint32_t g = Div255(((src >> 8) & 255u) * tg + ((old >> 8) & 255u) * keep);
+    const std::uint32_t b = Div255((src & 255u) * tb + (old & 255u) * keep);
+    dst[k] = Pack(std::min(r, 255u), std::min(g, 255u), std::min(b, 255u));
+  }
+}
+
+template <BlendMode kMode, typename Words>
+inline void WriteRow(std::uint32_t* dst, int count, Words&& words, const Tint& tint) {
+  if constexpr (kMode == BlendMode::Alpha) {
+    BlendOverRow(dst, count, words, tint);
   } else {
-    dst = Pack(Div255(r * tint.r), Div255(g * tint.g), Div255(b * tint.b));
+    ReplaceWhereDrawn(dst, count, words, tint);
   }
 }
 
@@ -154,7 +211,16 @@ std::uint32_t Unpremultiply(std::uint32_t channel, std::uint32_t alpha) {
   return std::min(static_cast<std::uint32_t>((numerator * kReciprocal[alpha]) >> 24), 255u);
 }
 
-constexpr std::uint8_t kNoTexel[4] = {0, 0, 0, 0};
+// A premultiplied ARGB sample in the form mask blending writes: straight
+// colour where it is drawn (alpha >= 128), left as it is where it is not.
+inline std::uint32_t StraightForMask(std::uint32_t premultiplied) {
+  const std::uint32_t a = premultiplied >> 24;
+  if (a == 255 || a < 128) {
+    return premultiplied;  // un-premultiplying by 255 changes nothing
+  }
+  return (a << 24) | (Unpremultiply((premultiplied >> 16) & 255u, a) << 16) |
+         (Unpremultiply((premultiplied >> 8) & 255u, a) << 8) | Unpremultiply(premultiplied & 255u, a);
+}
 
 struct Texels {
   const std::uint8_t* rgba;
@@ -170,11 +236,11 @@ struct Texels {
     return premultiplied + (static_cast<std::size_t>(j) * stride + i) * 4;
   }
   // Texels outside the picture count as fully transparent.
-  const std::uint8_t* PremulOrNone(int i, int j) const {
+  std::uint32_t PremulOrNone(int i, int j) const {
     if (i < 0 || j < 0 || i >= width || j >= height) {
-      return kNoTexel;
+      return 0;
     }
-    return Premul(i, j);
+    return LoadRgba(Premul(i, j));
   }
 };
 
@@ -200,54 +266,36 @@ Bilinear BilinearAt(double lx, double ly) {
                   static_cast<std::uint32_t>(qy & 255)};
 }
 
-template <BlendMode kMode>
-void PutNearest(std::uint32_t& dst, const Texels& texels, int i, int j, const Tint& tint) {
-  if constexpr (kMode == BlendMode::Alpha) {
-    const std::uint8_t* t = texels.Premul(i, j);
-    BlendOver(dst, t[0], t[1], t[2], t[3], tint);
-  } else {
-    const std::uint8_t* t = texels.Straight(i, j);
-    if (t[3] >= 128) {
-      Replace(dst, t[0], t[1], t[2], tint);
-    }
-  }
-}
-
-struct Sample {
-  std::uint32_t r, g, b, a;
-};
-
-// The four channels of a texel in 16-bit lanes (r lowest), so one multiply
-// weighs them all and the weighted sum of four texels cannot carry between
-// lanes.
-inline std::uint64_t Lanes(const std::uint8_t* texel) {
-  std::uint32_t packed;
-  std::memcpy(&packed, texel, 4);
-  if constexpr (std::endian::native == std::endian::big) {
-    packed = (packed >> 24) | ((packed >> 8) & 0xFF00u) | ((packed << 8) & 0xFF0000u) | (packed << 24);
-  }
-  std::uint64_t lanes = packed;
+// The four channels of an rgba word in 16-bit lanes (r lowest), so one
+// multiply weighs them all and the weighted sum of four texels cannot carry
+// between lanes.
+inline std::uint64_t Lanes(std::uint32_t word) {
+  std::uint64_t lanes = word;
   lanes = (lanes | (lanes << 16)) & 0x0000FFFF0000FFFFull;
   return (lanes | (lanes << 8)) & 0x00FF00FF00FF00FFull;
 }
 
-// Weights in 1/256 that sum to exactly 256, so an opaque area stays opaque.
-inline Sample SampleBilinear(const Texels& texels, const Bilinear& at) {
-  const std::uint8_t* p00;
-  const std::uint8_t* p10;
-  const std::uint8_t* p01;
-  const std::uint8_t* p11;
+// The filtered sample at `at` as a premultiplied ARGB word. Weights in
+// 1/256 that sum to exactly 256, so an opaque area stays opaque; a quad of
+// four transparent texels is transparent without weighing.
+inline std::uint32_t SampleBilinear(const Texels& texels, const Bilinear& at) {
+  std::uint32_t p00, p10, p01, p11;
   if (static_cast<unsigned>(at.i) < static_cast<unsigned>(texels.width - 1) &&
       static_cast<unsigned>(at.j) < static_cast<unsigned>(texels.height - 1)) {
-    p00 = texels.Premul(at.i, at.j);
-    p10 = p00 + 4;
-    p01 = p00 + static_cast<std::size_t>(texels.stride) * 4;
-    p11 = p01 + 4;
+    const std::uint8_t* top = texels.Premul(at.i, at.j);
+    const std::uint8_t* bottom = top + static_cast<std::size_t>(texels.stride) * 4;
+    p00 = LoadRgba(top);
+    p10 = LoadRgba(top + 4);
+    p01 = LoadRgba(bottom);
+    p11 = LoadRgba(bottom + 4);
   } else {
     p00 = texels.PremulOrNone(at.i, at.j);
     p10 = texels.PremulOrNone(at.i + 1, at.j);
     p01 = texels.PremulOrNone(at.i, at.j + 1);
     p11 = texels.PremulOrNone(at.i + 1, at.j + 1);
+  }
+  if ((p00 | p10 | p01 | p11) == 0) {
+    return 0;
   }
   // Worked out in 64 bits from the start: 256 - fx - fy alone goes below
   // zero whenever fx + fy > 256, and w11 only brings it back up after.
@@ -259,36 +307,47 @@ inline Sample SampleBilinear(const Texels& texels, const Bilinear& at) {
   const std::uint64_t w00 = 256u + w11 - fx - fy;
   constexpr std::uint64_t kHalf = 0x0080008000800080ull;
   const std::uint64_t sum = (Lanes(p00) * w00 + Lanes(p10) * w10 + Lanes(p01) * w01 + Lanes(p11) * w11 + kHalf) >> 8;
-  return Sample{static_cast<std::uint32_t>(sum & 255u), static_cast<std::uint32_t>((sum >> 16) & 255u),
-                static_cast<std::uint32_t>((sum >> 32) & 255u), static_cast<std::uint32_t>((sum >> 48) & 255u)};
+  return static_cast<std::uint32_t>(((sum >> 24) & 0xFF000000u) | ((sum & 255u) << 16) | ((sum >> 8) & 0xFF00u) |
+                                    ((sum >> 32) & 255u));
 }
 
-// Writes one filtered sample. A sample that falls on a texel centre is that
-// texel; under mask blending it keeps the texel's own straight colour, so an
-// aligned picture shows exactly the colours it was made with.
+// The word a filtered sample writes. A sample that falls on a texel centre
+// is that texel; under mask blending it keeps the texel's own straight
+// colour, so an aligned picture shows exactly the colours it was made with.
 template <BlendMode kMode>
-void PutBilinear(std::uint32_t& dst, const Texels& texels, const Bilinear& at, const Tint& tint) {
-  if (at.fx == 0 && at.fy == 0) {
-    PutNearest<kMode>(dst, texels, at.i, at.j, tint);
-    return;
-  }
-  const Sample s = SampleBilinear(texels, at);
+inline std::uint32_t FilteredWord(const Texels& texels, const Bilinear& at) {
   if constexpr (kMode == BlendMode::Alpha) {
-    BlendOver(dst, s.r, s.g, s.b, s.a, tint);
-  } else if (s.a == 255) {
-    Replace(dst, s.r, s.g, s.b, tint);  // un-premultiplying by 255 changes nothing
-  } else if (s.a >= 128) {
-    Replace(dst, Unpremultiply(s.r, s.a), Unpremultiply(s.g, s.a), Unpremultiply(s.b, s.a), tint);
+    return SampleBilinear(texels, at);
+  } else {
+    if (at.fx == 0 && at.fy == 0) {
+      return RgbaToArgb(LoadRgba(texels.Straight(at.i, at.j)));
+    }
+    return StraightForMask(SampleBilinear(texels, at));
   }
 }
+
+// The word a nearest sample writes: the straight texel for mask blending
+// (its top bit says whether it is drawn), the premultiplied one for alpha.
+template <BlendMode kMode>
+inline std::uint32_t NearestWord(const Texels& texels, int i, int j) {
+  if constexpr (kMode == BlendMode::Alpha) {
+    return RgbaToArgb(LoadRgba(texels.Premul(i, j)));
+  } else {
+    return RgbaToArgb(LoadRgba(texels.Straight(i, j)));
+  }
+}
+
+// Samples are worked out into a short buffer and then written in one pass.
+constexpr int kChunk = 64;
 
 // Each covered span of a row, with the local coordinates of its first pixel.
 template <typename PerSpan>
 void ForEachSpan(const InverseMap& map, const Box& box, int width, int height, PerSpan&& per_span) {
+  const RowSpans spans(map, width, height);
   for (int py = box.y0; py < box.y1; ++py) {
     int first = box.x0;
     int end = box.x1;
-    map.NarrowToRow(py, width, height, first, end);
+    spans.Narrow(py, first, end);
     if (first < end) {
       per_span(py, first, end, map.RowX(py), map.RowY(py));
     }
@@ -304,34 +363,10 @@ void DrawAligned(const Target& target, const InverseMap& map, const Box& box, co
   ForEachSpan(map, box, texels.width, texels.height, [&](int py, int first, int end, double rx, double ry) {
     const int i0 = std::min(static_cast<int>(rx + first * map.ux), texels.width - 1);
     const int j = std::min(static_cast<int>(ry + first * map.uy), texels.height - 1);
-    std::uint32_t* row = target.pixels + static_cast<std::size_t>(py) * target.width;
-    if (kMode == BlendMode::Mask && tint.white) {
-      // The hot case of whole pictures on whole pixels: a straight copy of
-      // the texels that are not masked out.
-      const std::uint8_t* t = texels.Straight(i0, j);
-      for (int px = first; px < end; ++px, t += 4) {
-        if (t[3] >= 128) {
-          row[px] = Pack(t[0], t[1], t[2]);
-        }
-      }
-      return;
-    }
-    for (int px = first; px < end; ++px) {
-      PutNearest<kMode>(row[px], texels, i0 + (px - first), j, tint);
-    }
+    std::uint32_t* row = target.pixels + static_cast<std::size_t>(py) * target.width + first;
+    const std::uint8_t* from = kMode == BlendMode::Alpha ? texels.Premul(i0, j) : texels.Straight(i0, j);
+    WriteRow<kMode>(row, end - first, [from](int k) { return RgbaToArgb(LoadRgba(from + 4 * k)); }, tint);
   });
-}
-
-// Writes one premultiplied sample as the blend mode wants it.
-template <BlendMode kMode>
-void PutSample(std::uint32_t& dst, const std::uint8_t* s, const Tint& tint) {
-  if constexpr (kMode == BlendMode::Alpha) {
-    BlendOver(dst, s[0], s[1], s[2], s[3], tint);
-  } else if (s[3] == 255) {
-    Replace(dst, s[0], s[1], s[2], tint);
-  } else if (s[3] >= 128) {
-    Replace(dst, Unpremultiply(s[0], s[3]), Unpremultiply(s[1], s[3]), Unpremultiply(s[2], s[3]), tint);
-  }
 }
 
 // Frames at least this large keep their samples for the last offset used.
@@ -339,35 +374,35 @@ constexpr int kCachedSamplesMinTexels = 256 * 256;
 
 // The samples at Bilinear{i, j, fx, fy} for i in [-1, w), j in [-1, h):
 // everything a shifted draw of this view can ask for.
+template <BlendMode kMode>
 void FillSampleCache(Frame::SampleCache& cache, const Texels& texels) {
   const int w = texels.width;
   const int h = texels.height;
-  cache.samples.resize(static_cast<std::size_t>(w + 1) * (h + 1) * 4);
-  std::uint8_t* out = cache.samples.data();
+  cache.samples.resize(static_cast<std::size_t>(w + 1) * (h + 1));
+  std::uint32_t* out = cache.samples.data();
   for (int j = -1; j < h; ++j) {
-    for (int i = -1; i < w; ++i, out += 4) {
-      const Sample s = SampleBilinear(texels, Bilinear{i, j, cache.fx, cache.fy});
-      out[0] = static_cast<std::uint8_t>(s.r);
-      out[1] = static_cast<std::uint8_t>(s.g);
-      out[2] = static_cast<std::uint8_t>(s.b);
-      out[3] = static_cast<std::uint8_t>(s.a);
+    for (int i = -1; i < w; ++i) {
+      *out++ = FilteredWord<kMode>(texels, Bilinear{i, j, cache.fx, cache.fy});
     }
   }
 }
 
+template <BlendMode kMode>
 const Frame::SampleCache* CachedSamples(const Frame& frame, const Texels& texels, int view_x0, int view_y0,
                                         const Bilinear& at) {
   if (texels.width * texels.height < kCachedSamplesMinTexels || (at.fx == 0 && at.fy == 0)) {
     return nullptr;
   }
+  constexpr bool kForMask = kMode == BlendMode::Mask;
   auto& cache = frame.sample_cache;
   if (cache && cache->fx == at.fx && cache->fy == at.fy && cache->view_x0 == view_x0 && cache->view_y0 == view_y0 &&
-      cache->view_w == texels.width && cache->view_h == texels.height) {
+      cache->view_w == texels.width && cache->view_h == texels.height && cache->for_mask == kForMask) {
     return cache.get();
   }
   if (!cache) cache = std::make_shared<Frame::SampleCache>();
-  *cache = Frame::SampleCache{at.fx, at.fy, view_x0, view_y0, texels.width, texels.height, std::move(cache->samples)};
-  FillSampleCache(*cache, texels);
+  *cache = Frame::SampleCache{at.fx,         at.fy,          view_x0, view_y0, texels.width,
+                              texels.height, kForMask,       std::move(cache->samples)};
+  FillSampleCache<kMode>(*cache, texels);
   return cache.get();
 }
 
@@ -382,20 +417,24 @@ void DrawShifted(const Target& target, const InverseMap& map, const Box& box, co
   ForEachSpan(map, box, texels.width, texels.height, [&](int py, int first, int end, double rx, double ry) {
     const Bilinear start = BilinearAt(rx + first * map.ux, ry + first * map.uy);
     if (!looked) {
-      cache = CachedSamples(frame, texels, view_x0, view_y0, start);
+      cache = CachedSamples<kMode>(frame, texels, view_x0, view_y0, start);
       looked = true;
     }
     std::uint32_t* row = target.pixels + static_cast<std::size_t>(py) * target.width;
     if (cache != nullptr) {
-      const std::uint8_t* s =
-          &cache->samples[(static_cast<std::size_t>(start.j + 1) * (texels.width + 1) + (start.i + 1)) * 4];
-      for (int px = first; px < end; ++px, s += 4) {
-        PutSample<kMode>(row[px], s, tint);
-      }
+      const std::uint32_t* s =
+          &cache->samples[static_cast<std::size_t>(start.j + 1) * (texels.width + 1) + (start.i + 1)];
+      WriteRow<kMode>(row + first, end - first, [s](int k) { return s[k]; }, tint);
       return;
     }
-    for (int px = first; px < end; ++px) {
-      PutBilinear<kMode>(row[px], texels, Bilinear{start.i + (px - first), start.j, start.fx, start.fy}, tint);
+    std::uint32_t words[kChunk];
+    for (int px = first; px < end; px += kChunk) {
+      const int count = std::min(kChunk, end - px);
+      const int i = start.i + (px - first);
+      for (int k = 0; k < count; ++k) {
+        words[k] = FilteredWord<kMode>(texels, Bilinear{i + k, start.j, start.fx, start.fy});
+      }
+      WriteRow<kMode>(row + px, count, [&words](int k) { return words[k]; }, tint);
     }
   });
 }
@@ -409,26 +448,35 @@ void DrawTransformed(const Target& target, const InverseMap& map, const Box& box
   const double uy = map.uy;
   const int last_i = texels.width - 1;
   const int last_j = texels.height - 1;
+  // Sample positions step in 32.32 fixed point from the span's first
+  // centre; only coverage needs the exact per-pixel expression, and the
+  // span already holds it.
+  const std::int64_t step_x = std::llround(ux * 4294967296.0);
+  const std::int64_t step_y = std::llround(uy * 4294967296.0);
   ForEachSpan(map, box, texels.width, texels.height, [&](int py, int first, int end, double rx, double ry) {
     std::uint32_t* row = target.pixels + static_cast<std::size_t>(py) * target.width;
+    std::uint32_t words[kChunk];
     if (filtered) {
-      // Sample positions step in 32.32 fixed point from the span's first
-      // centre; only coverage needs the exact per-pixel expression, and the
-      // span already holds it.
       std::int64_t qx = FixedPoint32(rx + first * ux);
       std::int64_t qy = FixedPoint32(ry + first * uy);
-      const std::int64_t step_x = std::llround(ux * 4294967296.0);
-      const std::int64_t step_y = std::llround(uy * 4294967296.0);
-      for (int px = first; px < end; ++px, qx += step_x, qy += step_y) {
-        const Bilinear at{static_cast<int>(qx >> 32) - 1, static_cast<int>(qy >> 32) - 1,
-                          static_cast<std::uint32_t>((qx >> 24) & 255), static_cast<std::uint32_t>((qy >> 24) & 255)};
-        PutBilinear<kMode>(row[px], local_texels, at, local_tint);
+      for (int px = first; px < end; px += kChunk) {
+        const int count = std::min(kChunk, end - px);
+        for (int k = 0; k < count; ++k, qx += step_x, qy += step_y) {
+          const Bilinear at{static_cast<int>(qx >> 32) - 1, static_cast<int>(qy >> 32) - 1,
+                            static_cast<std::uint32_t>((qx >> 24) & 255), static_cast<std::uint32_t>((qy >> 24) & 255)};
+          words[k] = FilteredWord<kMode>(local_texels, at);
+        }
+        WriteRow<kMode>(row + px, count, [&words](int k) { return words[k]; }, local_tint);
       }
     } else {
-      for (int px = first; px < end; ++px) {
-        const int i = std::min(static_cast<int>(rx + px * ux), last_i);
-        const int j = std::min(static_cast<int>(ry + px * uy), last_j);
-        PutNearest<kMode>(row[px], local_texels, i, j, local_tint);
+      for (int px = first; px < end; px += kChunk) {
+        const int count = std::min(kChunk, end - px);
+        for (int k = 0; k < count; ++k) {
+          const int i = std::min(static_cast<int>(rx + (px + k) * ux), last_i);
+          const int j = std::min(static_cast<int>(ry + (px + k) * uy), last_j);
+          words[k] = NearestWord<kMode>(local_texels, i, j);
+        }
+        WriteRow<kMode>(row + px, count, [&words](int k) { return words[k]; }, local_tint);
       }
     }
   });
@@ -528,6 +576,62 @@ void InverseMap::NarrowToRow(int py, int width, int height, int& first, int& end
   NarrowAxis(RowX(py), ux, width, first, end);
   if (first < end) {
     NarrowAxis(RowY(py), uy, height, first, end);
+  }
+}
+
+RowSpans::Axis RowSpans::MakeAxis(double origin, double per_row, double step, int size) {
+  Axis axis;
+  axis.step = step;
+  axis.size = size;
+  if (step != 0.0) {
+    // -RowX(py) / step, as a line in py.
+    axis.start = -origin / step;
+    axis.per_row = -per_row / step;
+    axis.across = size / step;
+  }
+  return axis;
+}
+
+RowSpans::RowSpans(const InverseMap& map, int width, int height)
+    : map_(map),
+      x_(MakeAxis(map.ox + 0.5 * map.vx + 0.5 * map.ux, map.vx, map.ux, width)),
+      y_(MakeAxis(map.oy + 0.5 * map.vy + 0.5 * map.uy, map.vy, map.uy, height)) {}
+
+void RowSpans::NarrowOneAxis(const Axis& axis, int py, double base, int& first, int& end) {
+  if (axis.step == 0.0) {
+    platform::NarrowAxis(base, axis.step, axis.size, first, end);
+    return;
+  }
+  const double edge = axis.start + py * axis.per_row;
+  double from = 0.0;
+  double to = 0.0;
+  if (axis.step > 0.0) {
+    from = std::ceil(edge);
+    to = std::ceil(edge + axis.across);
+  } else {
+    from = std::floor(edge + axis.across) + 1.0;
+    to = std::floor(edge) + 1.0;
+  }
+  const int lo = first;
+  const int hi = end;
+  SettleAxis(base, axis.step, axis.size, ClampToInt(from), ClampToInt(to), first, end);
+  if (first >= end) {
+    // An empty result may come from a poor estimate: decide it as
+    // NarrowToRow does.
+    first = lo;
+    end = hi;
+    platform::NarrowAxis(base, axis.step, axis.size, first, end);
+  }
+}
+
+void RowSpans::Narrow(int py, int& first, int& end) const {
+  if (map_.degenerate || first >= end) {
+    end = first;
+    return;
+  }
+  NarrowOneAxis(x_, py, map_.RowX(py), first, end);
+  if (first < end) {
+    NarrowOneAxis(y_, py, map_.RowY(py), first, end);
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <csetjmp>
 #include <cstring>
 #include <fstream>
@@ -155,6 +156,7 @@ ImageLoadResult DecodePng(const std::uint8_t* data, std::size_t size, Rgb mask_c
   result.image.width = frame.width;
   result.image.height = frame.height;
   result.image.frames.push_back(std::move(frame));
+  MeasureReach(result.image);
   return result;
 }
 
@@ -198,12 +200,25 @@ ImageLoadResult CutFrames(Image whole, int cell_w, int cell_h, int first, int co
     FinishFrame(frame);
     image.frames.push_back(std::move(frame));
   }
+  MeasureReach(image);
   return result;
+}
+
+double ReachAroundHandle(float hx, float hy, int w, int h) {
+  const double dx = std::max(std::abs(static_cast<double>(hx)), std::abs(w - static_cast<double>(hx)));
+  const double dy = std::max(std::abs(static_cast<double>(hy)), std::abs(h - static_cast<double>(hy)));
+  return std::sqrt(dx * dx + dy * dy) + 1.0;
+}
+
+void MeasureReach(Image& image) {
+  image.reach = HandleReach{image.handle_x, image.handle_y, image.width, image.height,
+                            ReachAroundHandle(image.handle_x, image.handle_y, image.width, image.height)};
 }
 
 void CenterHandle(Image& image) {
   image.handle_x = static_cast<float>(image.width) * 0.5f;
   image.handle_y = static_cast<float>(image.height) * 0.5f;
+  MeasureReach(image);
 }
 
 }  // namespace platform
