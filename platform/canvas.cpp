@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <cwchar>
 
 #include "font.h"
 
@@ -147,15 +148,42 @@ inline std::uint32_t RgbaToArgb(std::uint32_t word) {
 // write every pixel of the run with the same arithmetic, with no branch,
 // so the compiler can vectorise them.
 
+constexpr int kMaskBlock = 64;
+
 // Straight ARGB words: where the top bit is set (alpha >= 128) the colour,
 // times the tint, replaces the pixel; elsewhere the pixel stays.
 template <typename Words>
 inline void ReplaceWhereDrawn(std::uint32_t* dst, int count, Words&& words, const Tint& tint) {
   if (tint.white) {
-    for (int k = 0; k < count; ++k) {
-      const std::uint32_t word = words(k);
-      const std::uint32_t drawn = 0u - (word >> 31);
-      dst[k] = ((word | kOpaqueBlack) & drawn) | (dst[k] & ~drawn);
+    // A few cache lines of pixels at a time: a block wholly drawn is a
+    // copy and a block wholly masked out is skipped, so neither reads the
+    // pixels it covers; only a block with both selects pixel by pixel. The
+    // blocks' lengths are not constants, so each inner loop stays a loop
+    // for the vectoriser rather than being unrolled.
+    for (int k = 0; k < count; k += kMaskBlock) {
+      const int n = std::min(kMaskBlock, count - k);
+      std::uint32_t all = ~0u;
+      std::uint32_t any = 0u;
+      for (int b = 0; b < n; ++b) {
+        const std::uint32_t word = words(k + b);
+        all &= word;
+        any |= word;
+      }
+      std::uint32_t* out = dst + k;
+      if ((any >> 31) == 0) {
+        continue;
+      }
+      if ((all >> 31) != 0) {
+        for (int b = 0; b < n; ++b) {
+          out[b] = words(k + b) | kOpaqueBlack;
+        }
+        continue;
+      }
+      for (int b = 0; b < n; ++b) {
+        const std::uint32_t word = words(k + b);
+        const std::uint32_t drawn = 0u - (word >> 31);
+        out[b] = ((word | kOpaqueBlack) & drawn) | (out[b] & ~drawn);
+      }
     }
     return;
   }
@@ -186,10 +214,21 @@ inline void BlendOverRow(std::uint32_t* dst, int count, Words&& words, const Tin
   }
 }
 
+// Straight ARGB words that are all drawn: a copy.
+template <typename Words>
+inline void CopyDrawn(std::uint32_t* dst, int count, Words&& words) {
+  for (int k = 0; k < count; ++k) {
+    dst[k] = words(k) | kOpaqueBlack;
+  }
+}
+
+// `all_drawn` says that every word of a mask row is drawn.
 template <BlendMode kMode, typename Words>
-inline void WriteRow(std::uint32_t* dst, int count, Words&& words, const Tint& tint) {
+inline void WriteRow(std::uint32_t* dst, int count, Words&& words, const Tint& tint, bool all_drawn = false) {
   if constexpr (kMode == BlendMode::Alpha) {
     BlendOverRow(dst, count, words, tint);
+  } else if (all_drawn && tint.white) {
+    CopyDrawn(dst, count, words);
   } else {
     ReplaceWhereDrawn(dst, count, words, tint);
   }
@@ -228,6 +267,9 @@ struct Texels {
   int width;
   int height;
   int stride;  // texels from one row to the next
+  const std::uint8_t* opaque_rows;  // per row, every texel alpha >= 128 (may be null)
+
+  bool RowOpaque(int j) const { return opaque_rows != nullptr && opaque_rows[j] != 0; }
 
   const std::uint8_t* Straight(int i, int j) const {
     return rgba + (static_cast<std::size_t>(j) * stride + i) * 4;
@@ -365,7 +407,8 @@ void DrawAligned(const Target& target, const InverseMap& map, const Box& box, co
     const int j = std::min(static_cast<int>(ry + first * map.uy), texels.height - 1);
     std::uint32_t* row = target.pixels + static_cast<std::size_t>(py) * target.width + first;
     const std::uint8_t* from = kMode == BlendMode::Alpha ? texels.Premul(i0, j) : texels.Straight(i0, j);
-    WriteRow<kMode>(row, end - first, [from](int k) { return RgbaToArgb(LoadRgba(from + 4 * k)); }, tint);
+    WriteRow<kMode>(row, end - first, [from](int k) { return RgbaToArgb(LoadRgba(from + 4 * k)); }, tint,
+                    texels.RowOpaque(j));
   });
 }
 
@@ -379,11 +422,15 @@ void FillSampleCache(Frame::SampleCache& cache, const Texels& texels) {
   const int w = texels.width;
   const int h = texels.height;
   cache.samples.resize(static_cast<std::size_t>(w + 1) * (h + 1));
+  cache.drawn_rows.assign(static_cast<std::size_t>(h + 1), 0);
   std::uint32_t* out = cache.samples.data();
   for (int j = -1; j < h; ++j) {
+    std::uint32_t all = ~0u;
     for (int i = -1; i < w; ++i) {
-      *out++ = FilteredWord<kMode>(texels, Bilinear{i, j, cache.fx, cache.fy});
+      *out = FilteredWord<kMode>(texels, Bilinear{i, j, cache.fx, cache.fy});
+      all &= *out++;
     }
+    cache.drawn_rows[static_cast<std::size_t>(j + 1)] = (all >> 31) != 0;
   }
 }
 
@@ -401,7 +448,7 @@ const Frame::SampleCache* CachedSamples(const Frame& frame, const Texels& texels
   }
   if (!cache) cache = std::make_shared<Frame::SampleCache>();
   *cache = Frame::SampleCache{at.fx,         at.fy,          view_x0, view_y0, texels.width,
-                              texels.height, kForMask,       std::move(cache->samples)};
+                              texels.height, kForMask,       std::move(cache->samples), std::move(cache->drawn_rows)};
   FillSampleCache<kMode>(*cache, texels);
   return cache.get();
 }
@@ -424,7 +471,8 @@ void DrawShifted(const Target& target, const InverseMap& map, const Box& box, co
     if (cache != nullptr) {
       const std::uint32_t* s =
           &cache->samples[static_cast<std::size_t>(start.j + 1) * (texels.width + 1) + (start.i + 1)];
-      WriteRow<kMode>(row + first, end - first, [s](int k) { return s[k]; }, tint);
+      const bool all_drawn = kMode == BlendMode::Mask && cache->drawn_rows[static_cast<std::size_t>(start.j + 1)] != 0;
+      WriteRow<kMode>(row + first, end - first, [s](int k) { return s[k]; }, tint, all_drawn);
       return;
     }
     std::uint32_t words[kChunk];
@@ -648,7 +696,15 @@ void Canvas::SetClearColor(int r, int g, int b) {
                      static_cast<std::uint32_t>(std::clamp(b, 0, 255)));
 }
 
-void Canvas::Clear() { std::fill(pixels_.begin(), pixels_.end(), clear_argb_); }
+void Canvas::Clear() {
+  if constexpr (sizeof(wchar_t) == sizeof(std::uint32_t)) {
+    // The C library's wide fill writes whole cache lines without reading
+    // them first, as memset does: about half the time of a plain loop.
+    std::wmemset(reinterpret_cast<wchar_t*>(pixels_.data()), static_cast<wchar_t>(clear_argb_), pixels_.size());
+  } else {
+    std::fill(pixels_.begin(), pixels_.end(), clear_argb_);
+  }
+}
 
 void Canvas::SetColor(int r, int g, int b) {
   color_r_ = static_cast<std::uint8_t>(std::clamp(r, 0, 255));
@@ -691,8 +747,10 @@ void Canvas::DrawFrame(const Frame& frame, const Placement& whole_placement, boo
     return;
   }
   const std::size_t view_offset = (static_cast<std::size_t>(view_y0) * frame.width + view_x0) * 4;
+  const std::uint8_t* opaque_rows =
+      frame.opaque_rows.size() == static_cast<std::size_t>(frame.height) ? frame.opaque_rows.data() + view_y0 : nullptr;
   const Texels texels{frame.rgba.data() + view_offset, frame.premultiplied.data() + view_offset, view_w, view_h,
-                      frame.width};
+                      frame.width, opaque_rows};
   const Tint tint{color_r_, color_g_, color_b_, (color_r_ & color_g_ & color_b_) == 255};
   if (blend_ == BlendMode::Alpha) {
     DrawPlaced<BlendMode::Alpha>(target, map, box, placement, texels, filtered, tint, FrameView{frame, view_x0, view_y0});

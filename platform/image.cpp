@@ -130,6 +130,11 @@ void FinishFrame(Frame& frame) {
     for (int c = 0; c < 3; ++c) pm[c] = static_cast<std::uint8_t>((px[c] * a + 127) / 255);
     pm[3] = static_cast<std::uint8_t>(a);
   }
+  frame.opaque_rows.assign(static_cast<std::size_t>(frame.height), 1);
+  for (int y = 0; y < frame.height; ++y) {
+    const std::uint8_t* row = &frame.opaque[static_cast<std::size_t>(y) * frame.width];
+    frame.opaque_rows[static_cast<std::size_t>(y)] = std::all_of(row, row + frame.width, [](std::uint8_t o) { return o != 0; });
+  }
   FindTrim(frame);
   frame.sample_cache.reset();
 }

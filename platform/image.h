@@ -23,6 +23,9 @@ struct Frame {
   // One byte a texel: 1 where alpha >= 128. Built once at load so the
   // overlap test reads a flat table and allocates nothing.
   std::vector<std::uint8_t> opaque;
+  // One byte a row: 1 where every texel of the row is opaque in that sense,
+  // so mask blending copies the row without looking at what it covers.
+  std::vector<std::uint8_t> opaque_rows;
   // Premultiplied copy used by the bilinear sampler (r*a, g*a, b*a, a).
   std::vector<std::uint8_t> premultiplied;
   // The smallest box [x0, x1) x [y0, y1) outside which every texel is fully
@@ -41,6 +44,7 @@ struct Frame {
     // byte for mask blending, premultiplied ARGB for alpha blending.
     bool for_mask = false;
     std::vector<std::uint32_t> samples;  // (view_w + 1) x (view_h + 1)
+    std::vector<std::uint8_t> drawn_rows;  // 1 where a row's every sample is drawn (mask)
   };
   mutable std::shared_ptr<SampleCache> sample_cache;
 
