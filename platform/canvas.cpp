@@ -382,6 +382,30 @@ inline std::uint32_t NearestWord(const Texels& texels, int i, int j) {
 // Samples are worked out into a short buffer and then written in one pass.
 constexpr int kChunk = 64;
 
+// Whether a word changes the pixel it is written to.
+template <BlendMode kMode>
+inline bool Shows(std::uint32_t word) {
+  if constexpr (kMode == BlendMode::Alpha) {
+    return word != 0;
+  } else {
+    return (word >> 31) != 0;
+  }
+}
+
+// Writes a chunk of words from its first to its last that shows: a turned
+// picture's rows begin and end in transparent corners, and leaving those
+// pixels unread saves most of what they cost.
+template <BlendMode kMode>
+inline void WriteShown(std::uint32_t* dst, const std::uint32_t* words, int count, const Tint& tint) {
+  int from = 0;
+  while (from < count && !Shows<kMode>(words[from])) ++from;
+  int to = count;
+  while (to > from && !Shows<kMode>(words[to - 1])) --to;
+  if (from < to) {
+    WriteRow<kMode>(dst + from, to - from, [words, from](int k) { return words[from + k]; }, tint);
+  }
+}
+
 // Each covered span of a row, with the local coordinates of its first pixel.
 template <typename PerSpan>
 void ForEachSpan(const InverseMap& map, const Box& box, int width, int height, PerSpan&& per_span) {
@@ -482,7 +506,7 @@ void DrawShifted(const Target& target, const InverseMap& map, const Box& box, co
       for (int k = 0; k < count; ++k) {
         words[k] = FilteredWord<kMode>(texels, Bilinear{i + k, start.j, start.fx, start.fy});
       }
-      WriteRow<kMode>(row + px, count, [&words](int k) { return words[k]; }, tint);
+      WriteShown<kMode>(row + px, words, count, tint);
     }
   });
 }
@@ -514,7 +538,7 @@ void DrawTransformed(const Target& target, const InverseMap& map, const Box& box
                             static_cast<std::uint32_t>((qx >> 24) & 255), static_cast<std::uint32_t>((qy >> 24) & 255)};
           words[k] = FilteredWord<kMode>(local_texels, at);
         }
-        WriteRow<kMode>(row + px, count, [&words](int k) { return words[k]; }, local_tint);
+        WriteShown<kMode>(row + px, words, count, local_tint);
       }
     } else {
       for (int px = first; px < end; px += kChunk) {
@@ -524,7 +548,7 @@ void DrawTransformed(const Target& target, const InverseMap& map, const Box& box
           const int j = std::min(static_cast<int>(ry + (px + k) * uy), last_j);
           words[k] = NearestWord<kMode>(local_texels, i, j);
         }
-        WriteRow<kMode>(row + px, count, [&words](int k) { return words[k]; }, local_tint);
+        WriteShown<kMode>(row + px, words, count, local_tint);
       }
     }
   });
