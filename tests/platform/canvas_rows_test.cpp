@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <random>
@@ -182,8 +183,12 @@ TEST(RowSpans, GiveThePixelsWhoseCentresMapInside) {
     const float rotation = trial % 5 == 0 ? special_turns[trial / 5 % 7] : turn(random);
     const float sx = trial % 3 == 0 ? 1.0f : scale(random) * (trial % 7 == 0 ? -1.0f : 1.0f);
     const float sy = trial % 3 == 0 ? 1.0f : scale(random);
-    const Placement placement{position(random), position(random), width * 0.5f, trial % 2 ? 0.0f : height * 0.5f,
-                              rotation, sx, sy};
+    // Every fourth trial on the half-pixel grid, where centres fall exactly
+    // on the picture's edges.
+    const bool on_grid = trial % 4 == 0;
+    const float x = on_grid ? std::floor(position(random)) * 0.5f : position(random);
+    const float y = on_grid ? std::floor(position(random)) * 0.5f : position(random);
+    const Placement placement{x, y, width * 0.5f, trial % 2 ? 0.0f : height * 0.5f, rotation, sx, sy};
     const InverseMap map = InverseMap::For(placement, width, height);
     ASSERT_FALSE(map.degenerate);
     const RowSpans spans(map, width, height);
