@@ -179,9 +179,9 @@ std::vector<std::string> CompareSpot(const DrawCase& c, const Subject& subject, 
       const std::uint32_t got = canvas.PixelAt(x, y);
       const reference::Colour below = ColourOf(BackgroundAt(x, y));
       const bool reachable = x >= box.x0 && x < box.x1 && y >= box.y0 && y < box.y1;
-      const std::vector<reference::Outcome> outcomes =
+      const reference::Outcomes outcomes =
           reachable ? reference::PixelOutcomes(subject.picture, pose, subject.style, x, y, below)
-                    : std::vector<reference::Outcome>{reference::Outcome{below, 0}};
+                    : reference::Outcomes{reference::Outcome{below, 0}};
       if (std::any_of(outcomes.begin(), outcomes.end(), [&](const auto& o) { return Matches(got, o); })) continue;
       ++count;
       if (static_cast<int>(found.size()) < room) {

@@ -20,7 +20,9 @@
 // It reads texels from platform::Frame and glyph bits from the font table,
 // and shares no code with the canvas or the overlap test.
 
+#include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <string_view>
 #include <vector>
 
@@ -78,6 +80,25 @@ struct Outcome {
   double tolerance = 0;
 };
 
+// A few outcomes, none twice; kept inline, since every pixel of every
+// sweep asks for them.
+class Outcomes {
+ public:
+  Outcomes() = default;
+  Outcomes(std::initializer_list<Outcome> outcomes) {
+    for (const Outcome& outcome : outcomes) Add(outcome);
+  }
+  void Add(const Outcome& outcome);
+  const Outcome* begin() const { return items_.data(); }
+  const Outcome* end() const { return items_.data() + count_; }
+  const Outcome& front() const { return items_[0]; }
+
+ private:
+  static constexpr int kMost = 18;  // two at each of nine points around a tie
+  std::array<Outcome, kMost> items_{};
+  int count_ = 0;
+};
+
 // Every result the rules allow for pixel (px, py), which showed `below`
 // before the draw. Usually one. More than one where the rules leave a
 // decision to rounding:
@@ -87,7 +108,7 @@ struct Outcome {
 //     so either texel, or either of covered and not covered, is right;
 //   - mask blending of a filtered sample whose alpha lies within kMixLevels
 //     of the threshold between 127 and 128: drawn or not drawn.
-std::vector<Outcome> PixelOutcomes(const Picture& picture, const Pose& pose, const Style& style, int px, int py,
+Outcomes PixelOutcomes(const Picture& picture, const Pose& pose, const Style& style, int px, int py,
                                    const Colour& below);
 
 // How far from a texel edge, in texels, a centre counts as on the edge.
