@@ -129,6 +129,24 @@ inline void BlendOver(std::uint32_t& dst, std::uint32_t r, std::uint32_t g, std:
   dst = Pack(std::min(out_r, 255u), std::min(out_g, 255u), std::min(out_b, 255u));
 }
 
+// BlendOver for a mix still in 1/256 of a level (MixedLanes): rounding it
+// to whole levels first would add half a level to the blend's own.
+inline void BlendMixOver(std::uint32_t& dst, std::uint64_t mix, const Tint& tint) {
+  constexpr std::uint32_t kOpaque = 255u * 256u;
+  const std::uint32_t r = static_cast<std::uint32_t>(mix & 0xFFFFu);
+  const std::uint32_t g = static_cast<std::uint32_t>((mix >> 16) & 0xFFFFu);
+  const std::uint32_t b = static_cast<std::uint32_t>((mix >> 32) & 0xFFFFu);
+  const std::uint32_t a = static_cast<std::uint32_t>(mix >> 48);
+  if (a == 0 && (r | g | b) == 0) {
+    return;
+  }
+  const std::uint32_t keep = kOpaque - a;
+  auto out = [&](std::uint32_t src, std::uint32_t colour, std::uint32_t below) {
+    return std::min((src * colour + below * keep + kOpaque / 2) / kOpaque, 255u);
+  };
+  dst = Pack(out(r, tint.r, (dst >> 16) & 255u), out(g, tint.g, (dst >> 8) & 255u), out(b, tint.b, dst & 255u));
+}
+
 // Straight colour that replaces the destination (mask blending).
 void Replace(std::uint32_t& dst, std::uint32_t r, std::uint32_t g, std::uint32_t b, const Tint& tint) {
   if (tint.white) {
@@ -136,22 +154,6 @@ void Replace(std::uint32_t& dst, std::uint32_t r, std::uint32_t g, std::uint32_t
   } else {
     dst = Pack(Div255(r * tint.r), Div255(g * tint.g), Div255(b * tint.b));
   }
-}
-
-// 2^24 / a, rounded up: (n * r) >> 24 is then exactly n / a for the
-// numerators un-premultiplying can produce (n < 2^16).
-constexpr std::array<std::uint32_t, 256> MakeReciprocals() {
-  std::array<std::uint32_t, 256> table{};
-  for (std::uint32_t a = 1; a < 256; ++a) {
-    table[a] = (1u << 24) / a + 1u;
-  }
-  return table;
-}
-constexpr std::array<std::uint32_t, 256> kReciprocal = MakeReciprocals();
-
-std::uint32_t Unpremultiply(std::uint32_t channel, std::uint32_t alpha) {
-  const std::uint64_t numerator = channel * 255u + alpha / 2u;
-  return std::min(static_cast<std::uint32_t>((numerator * kReciprocal[alpha]) >> 24), 255u);
 }
 
 constexpr std::uint8_t kNoTexel[4] = {0, 0, 0, 0};
@@ -185,13 +187,15 @@ struct Bilinear {
   std::uint32_t fx, fy;
 };
 
-// Texel centres sit at (i + 0.5, j + 0.5). Inside a covered span the local
-// coordinates are >= 0, so truncation is the floor.
-int Fixed256(double local) { return static_cast<int>((local + 0.5) * 256.0); }
+// Texel centres sit at (i + 0.5, j + 0.5). Positions go to the nearest
+// 1/256 of a texel: truncating would lean every sample toward the texel on
+// its left and above, a level off at a sharp edge. Inside a covered span
+// the local coordinates are >= 0, so truncation is the floor.
+int Fixed256(double local) { return static_cast<int>((local + 0.5) * 256.0 + 0.5); }
 
 // The same position in 32.32 fixed point; shifted down to 1/256 it equals
 // Fixed256.
-std::int64_t FixedPoint32(double local) { return static_cast<std::int64_t>((local + 0.5) * 4294967296.0); }
+std::int64_t FixedPoint32(double local) { return static_cast<std::int64_t>((local + 0.5) * 4294967296.0 + 8388608.0); }
 
 Bilinear BilinearAt(double lx, double ly) {
   const int qx = Fixed256(lx);
@@ -231,8 +235,10 @@ inline std::uint64_t Lanes(const std::uint8_t* texel) {
   return (lanes | (lanes << 8)) & 0x00FF00FF00FF00FFull;
 }
 
-// Weights in 1/256 that sum to exactly 256, so an opaque area stays opaque.
-inline Sample SampleBilinear(const Texels& texels, const Bilinear& at) {
+// The four premultiplied channels mixed with weights in 1/256 that sum to
+// exactly 256 (so an opaque area stays opaque), in 16-bit lanes (r lowest)
+// holding 256 times the mixed value.
+inline std::uint64_t MixedLanes(const Texels& texels, const Bilinear& at) {
   const std::uint8_t* p00;
   const std::uint8_t* p10;
   const std::uint8_t* p01;
@@ -257,10 +263,37 @@ inline Sample SampleBilinear(const Texels& texels, const Bilinear& at) {
   const std::uint64_t w10 = fx - w11;
   const std::uint64_t w01 = fy - w11;
   const std::uint64_t w00 = 256u + w11 - fx - fy;
+  return Lanes(p00) * w00 + Lanes(p10) * w10 + Lanes(p01) * w01 + Lanes(p11) * w11;
+}
+
+inline Sample SampleBilinear(const Texels& texels, const Bilinear& at) {
   constexpr std::uint64_t kHalf = 0x0080008000800080ull;
-  const std::uint64_t sum = (Lanes(p00) * w00 + Lanes(p10) * w10 + Lanes(p01) * w01 + Lanes(p11) * w11 + kHalf) >> 8;
+  const std::uint64_t sum = (MixedLanes(texels, at) + kHalf) >> 8;
   return Sample{static_cast<std::uint32_t>(sum & 255u), static_cast<std::uint32_t>((sum >> 16) & 255u),
                 static_cast<std::uint32_t>((sum >> 32) & 255u), static_cast<std::uint32_t>((sum >> 48) & 255u)};
+}
+
+// Mask blending of a partly covered sample: its straight colour, from the
+// straight texels weighted by how much each covers. Dividing the rounded
+// premultiplied mix by its alpha instead would multiply the rounding by up
+// to 255 / 128, two levels off at the edge of every sprite.
+void ReplaceMixed(std::uint32_t& dst, const Texels& texels, const Bilinear& at, const Tint& tint) {
+  const std::uint32_t w11 = (at.fx * at.fy + 128u) >> 8;
+  const std::uint32_t weights[4] = {256u + w11 - at.fx - at.fy, at.fx - w11, at.fy - w11, w11};
+  std::uint32_t coverage = 0;
+  std::uint32_t sum[3] = {0, 0, 0};
+  for (int k = 0; k < 4; ++k) {
+    const int i = at.i + (k & 1);
+    const int j = at.j + (k >> 1);
+    if (i < 0 || j < 0 || i >= texels.width || j >= texels.height) continue;
+    const std::uint8_t* t = texels.Straight(i, j);
+    const std::uint32_t weight = weights[k] * t[3];  // < 2^16, so each sum stays below 2^26
+    coverage += weight;
+    for (int c = 0; c < 3; ++c) sum[c] += weight * t[c];
+  }
+  if (coverage == 0) return;
+  Replace(dst, (sum[0] + coverage / 2) / coverage, (sum[1] + coverage / 2) / coverage,
+          (sum[2] + coverage / 2) / coverage, tint);
 }
 
 // Writes one filtered sample. A sample that falls on a texel centre is that
@@ -272,13 +305,15 @@ void PutBilinear(std::uint32_t& dst, const Texels& texels, const Bilinear& at, c
     PutNearest<kMode>(dst, texels, at.i, at.j, tint);
     return;
   }
-  const Sample s = SampleBilinear(texels, at);
   if constexpr (kMode == BlendMode::Alpha) {
-    BlendOver(dst, s.r, s.g, s.b, s.a, tint);
-  } else if (s.a == 255) {
+    BlendMixOver(dst, MixedLanes(texels, at), tint);
+    return;
+  }
+  const Sample s = SampleBilinear(texels, at);
+  if (s.a == 255) {
     Replace(dst, s.r, s.g, s.b, tint);  // un-premultiplying by 255 changes nothing
   } else if (s.a >= 128) {
-    Replace(dst, Unpremultiply(s.r, s.a), Unpremultiply(s.g, s.a), Unpremultiply(s.b, s.a), tint);
+    ReplaceMixed(dst, texels, at, tint);
   }
 }
 
@@ -322,15 +357,15 @@ void DrawAligned(const Target& target, const InverseMap& map, const Box& box, co
   });
 }
 
-// Writes one premultiplied sample as the blend mode wants it.
+// Writes one premultiplied sample, taken at `at`, as the blend mode wants it.
 template <BlendMode kMode>
-void PutSample(std::uint32_t& dst, const std::uint8_t* s, const Tint& tint) {
+void PutSample(std::uint32_t& dst, const std::uint8_t* s, const Texels& texels, const Bilinear& at, const Tint& tint) {
   if constexpr (kMode == BlendMode::Alpha) {
     BlendOver(dst, s[0], s[1], s[2], s[3], tint);
   } else if (s[3] == 255) {
     Replace(dst, s[0], s[1], s[2], tint);
   } else if (s[3] >= 128) {
-    Replace(dst, Unpremultiply(s[0], s[3]), Unpremultiply(s[1], s[3]), Unpremultiply(s[2], s[3]), tint);
+    ReplaceMixed(dst, texels, at, tint);
   }
 }
 
@@ -390,7 +425,7 @@ void DrawShifted(const Target& target, const InverseMap& map, const Box& box, co
       const std::uint8_t* s =
           &cache->samples[(static_cast<std::size_t>(start.j + 1) * (texels.width + 1) + (start.i + 1)) * 4];
       for (int px = first; px < end; ++px, s += 4) {
-        PutSample<kMode>(row[px], s, tint);
+        PutSample<kMode>(row[px], s, texels, Bilinear{start.i + (px - first), start.j, start.fx, start.fy}, tint);
       }
       return;
     }

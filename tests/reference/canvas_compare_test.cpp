@@ -124,7 +124,7 @@ bool Matches(std::uint32_t argb, const reference::Outcome& outcome) {
   const int want[3] = {Level(outcome.colour.r), Level(outcome.colour.g), Level(outcome.colour.b)};
   for (int c = 0; c < 3; ++c) {
     const int off = std::abs(got[c] - want[c]);
-    if (off > outcome.tolerance) return false;
+    if (off > outcome.tolerance + 1e-6) return false;  // a sum of real weights may miss 255 by an ulp
   }
   return true;
 }

@@ -129,7 +129,7 @@ Outcomes FilteredSample(const Style& style, const Texel& sample, const Colour& b
   if (!drawn && !on_threshold) return {Untouched(below)};
   const Outcome replaced{
       Tinted(style, sample.r * 255 / sample.a, sample.g * 255 / sample.a, sample.b * 255 / sample.a),
-      kMixLevels * 255 / sample.a};
+      kMixLevels};
   if (!on_threshold) return {replaced};
   if (drawn) return {replaced, Untouched(below)};
   return {Untouched(below), replaced};

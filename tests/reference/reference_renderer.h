@@ -67,13 +67,12 @@ struct Style {
 // A texel shown as it is (nearest sampling, a sample on a texel centre,
 // text) allows one level of rounding, and none where nothing is rounded
 // at all: the pixel untouched, or a texel of alpha 0 or 255, or a mask
-// draw. A filtered sample between texel centres is an 8-bit fixed-point
-// mix (positions and weights in 1/256 of a texel, premultiplied bytes):
-// it may be kMixLevels off in any channel, alpha included; under mask
-// blending its straight colour is that mix divided by its alpha, so the
-// allowance grows by 255 / alpha.
+// draw. A filtered mix between texel centres allows kMixLevels: the canvas
+// resolves sample positions to 1/256 of a texel and keeps premultiplied
+// texels in bytes, and each may cost half a level at the sharpest edge on
+// top of the rounding of the result.
 inline constexpr double kTexelLevels = 1;
-inline constexpr double kMixLevels = 3;
+inline constexpr double kMixLevels = 2;
 
 struct Outcome {
   Colour colour;
