@@ -130,7 +130,8 @@ class SdlTarget {
   }
 
   std::uint32_t PixelAt(int x, int y) const {
-    const auto* row = static_cast<const std::uint8_t*>(surface_->pixels) + static_cast<std::ptrdiff_t>(y) * surface_->pitch;
+    const auto* row =
+        static_cast<const std::uint8_t*>(surface_->pixels) + static_cast<std::ptrdiff_t>(y) * surface_->pitch;
     return reinterpret_cast<const std::uint32_t*>(row)[x];
   }
   const void* Pixels() const { return surface_->pixels; }
@@ -280,8 +281,12 @@ void DrawScrollWithSdl(SdlTarget& target, const ScrollTextures& textures, const 
   // fractional position as given.
   CopyVisible(renderer, textures.background[0], 0.0f, list.background_y);
   CopyVisible(renderer, textures.background[1], 0.0f, 0.0f);
-  for (const Placed& s : list.sprites) CopyVisible(renderer, textures.sheet[static_cast<std::size_t>(s.frame)], s.x, s.y);
-  for (const Placed& s : list.shots) CopyVisible(renderer, textures.sheet[static_cast<std::size_t>(s.frame)], s.x, s.y);
+  for (const Placed& s : list.sprites) {
+    CopyVisible(renderer, textures.sheet[static_cast<std::size_t>(s.frame)], s.x, s.y);
+  }
+  for (const Placed& s : list.shots) {
+    CopyVisible(renderer, textures.sheet[static_cast<std::size_t>(s.frame)], s.x, s.y);
+  }
   DrawHudWithSdl(target, textures, list.hud);
   target.Finish();
 }

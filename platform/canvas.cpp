@@ -292,8 +292,13 @@ void ReplaceMixed(std::uint32_t& dst, const Texels& texels, const Bilinear& at, 
     for (int c = 0; c < 3; ++c) sum[c] += weight * t[c];
   }
   if (coverage == 0) return;
-  Replace(dst, (sum[0] + coverage / 2) / coverage, (sum[1] + coverage / 2) / coverage,
-          (sum[2] + coverage / 2) / coverage, tint);
+  // One division for the three channels: sums stay below 2^24, so the
+  // rounded-up reciprocal is off by less than 1/256 of a level.
+  const std::uint64_t reciprocal = ((std::uint64_t{1} << 32) + coverage - 1) / coverage;
+  auto straight = [&](std::uint32_t channel) {
+    return std::min(static_cast<std::uint32_t>(((channel + coverage / 2) * reciprocal) >> 32), 255u);
+  };
+  Replace(dst, straight(sum[0]), straight(sum[1]), straight(sum[2]), tint);
 }
 
 // Writes one filtered sample. A sample that falls on a texel centre is that

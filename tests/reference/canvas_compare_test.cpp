@@ -151,7 +151,8 @@ struct Subject {
 
 // Draws one spot on a fresh canvas and returns the mismatched pixels,
 // described, up to `room` of them; `count` gets how many there were.
-std::vector<std::string> CompareSpot(const DrawCase& c, const Subject& subject, const Spot& spot, int room, int& count) {
+std::vector<std::string> CompareSpot(const DrawCase& c, const Subject& subject, const Spot& spot, int room,
+                                     int& count) {
   Canvas canvas(c.canvas_w, c.canvas_h);
   for (int y = 0; y < c.canvas_h; ++y) {
     for (int x = 0; x < c.canvas_w; ++x) canvas.SetPixel(x, y, BackgroundAt(x, y));
@@ -277,7 +278,8 @@ std::vector<DrawCase> Cases() {
     cases.push_back({"ScaledHalf" + mode, Every(true), "", Handle::Centre, blend, {}, 24, 24,
                      Join({Grid({{12.0f, 12.0f}}, 0.0f, 0.5f, 0.5f), Turns({{12.0f, 12.0f}}, 7, 0.5f, 0.5f)})});
     cases.push_back({"ScaledDouble" + mode, Every(true), "", Handle::Centre, blend, {}, 48, 48,
-                     Join({Grid({{24.0f, 24.0f}, {2.0f, 44.0f}}, 0.0f, 2.0f, 2.0f), Turns({{24.0f, 24.0f}}, 7, 2.0f, 2.0f)})});
+                     Join({Grid({{24.0f, 24.0f}, {2.0f, 44.0f}}, 0.0f, 2.0f, 2.0f),
+                           Turns({{24.0f, 24.0f}}, 7, 2.0f, 2.0f)})});
     cases.push_back({"ScaledOneByThree" + mode, Every(true), "", Handle::Centre, blend, {}, 60, 60,
                      Join({Grid({{30.0f, 30.0f}}, 0.0f, 1.0f, 3.0f), Turns({{30.0f, 30.0f}}, 7, 1.0f, 3.0f)})});
     cases.push_back({"ScaledNearestOneByThree" + mode, Every(false), "", Handle::Centre, blend, {}, 60, 60,

@@ -78,7 +78,8 @@ TEST_P(OverlapAgainstReference, TouchingExactlyWhenTheCoverageMeets) {
             (want ? touching : apart) += 1;
             if (got == want) continue;
             if (++wrong <= 8) {
-              report += "\n  second at (" + std::to_string(dx) + ", " + std::to_string(dy) + ") from the first, turned " +
+              report += "\n  second at (" + std::to_string(dx) + ", " + std::to_string(dy) +
+                        ") from the first, turned " +
                         std::to_string(turn_a) + " and " + std::to_string(turn_b) + ", scaled " +
                         std::to_string(scale.x) + "x" + std::to_string(scale.y) + ": overlap says " +
                         (got ? "touching" : "apart");
@@ -112,8 +113,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         OverlapCase{"DiscsUnturned", Disc(), Disc(), {0.0f}, {{1.0f, 1.0f}}, 24, 1},
         OverlapCase{"DiscsTurned", Disc(), Disc(), {0.0f, 33.0f, 90.0f, 181.5f, 270.0f, 317.0f}, {{1.0f, 1.0f}}, 24, 2},
-        OverlapCase{"DiscsScaled", Disc(), Disc(), {0.0f, 45.0f, 200.0f}, {{0.5f, 0.5f}, {2.0f, 2.0f}, {1.0f, 3.0f}}, 48,
-                    3},
+        OverlapCase{"DiscsScaled", Disc(), Disc(), {0.0f, 45.0f, 200.0f},
+                    {{0.5f, 0.5f}, {2.0f, 2.0f}, {1.0f, 3.0f}}, 48, 3},
         OverlapCase{"EveryAlphaThreshold", Every(), Every(), {0.0f, 12.0f, 90.0f, 235.0f}, {{1.0f, 1.0f}, {2.0f, 2.0f}},
                     20, 1},
         OverlapCase{"BarAgainstDisc", Bar(), Disc(), {0.0f, 1.0f, 44.5f, 90.0f, 123.0f, 359.0f},
