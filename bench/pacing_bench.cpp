@@ -1,16 +1,30 @@
 // Frame pacing on the real clock: 600 shows in a row, as a game makes them,
-// against the 16/17/17 ms schedule. Reported as counters (milliseconds).
+// each after a real frame has been composed, against the schedule of
+// "show the frame". Reported as counters, in milliseconds. The schedule's
+// own intervals (16, 17, 17 at 60 Hz) are not all equal: their spread,
+// schedule_stddev_ms, is the floor that the measured stddev_ms sits on.
+//
+// Arg 0: nothing between shows; 1: an arena frame composed between shows;
+// 2: the arena's own loop, which also waits for its 60 Hz timer each frame.
 
 #include <benchmark/benchmark.h>
 #include <time.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <fstream>
 #include <vector>
 
+#include "arena_shooter/game.h"
 #include "platform/platform.h"
 
 namespace {
+
+constexpr int kShows = 600;
+constexpr int kRefreshHz = 60;
 
 // The real monotonic clock and real sleeps, nothing on screen.
 class RealClockBackend final : public platform::Backend {
@@ -37,34 +51,130 @@ class RealClockBackend final : public platform::Backend {
   std::vector<std::int64_t> shown_at;
 };
 
+// A frame of play as the arena draws it: its sprites from the generated
+// files, twenty enemies and fifty shots laid out the same way every frame.
+struct ArenaFrame {
+  explicit ArenaFrame(platform::Platform& p) : game(p) {
+    if (chdir(ARENA_DIR) != 0) std::abort();
+    p.SetBlendMode(platform::BlendMode::Alpha);
+    p.SetClearColor(32, 32, 32);
+    p.SeedRandom(42);
+    arena::Player::Init(game);
+    arena::Bullet::Init(game);
+    arena::Enemy::Init(game);
+    platform::Random layout;
+    layout.Seed(7);
+    for (int i = 0; i < 20; ++i) {
+      arena::Enemy e;
+      e.X = static_cast<float>(layout.RandInt(20, 780));
+      e.Y = static_cast<float>(layout.RandInt(20, 250));
+      e.Typ = layout.RandInt(0, 2);
+      e.Speed = game.Enemies.Table[static_cast<std::size_t>(e.Typ)][0];
+      e.Health = 1e9f;  // nothing dies: every frame costs the same
+      enemies.push_back(e);
+    }
+    for (int i = 0; i < 50; ++i) {
+      arena::Bullet b;
+      b.X = static_cast<float>(layout.RandInt(0, 800));
+      b.Y = static_cast<float>(layout.RandInt(0, 600));
+      b.Angle = static_cast<float>(layout.RandInt(0, 359));
+      b.Speed = 10.0f;
+      b.Strength = 5.0f;
+      shots.push_back(b);
+    }
+  }
+
+  void Compose() {
+    game.Enemies.List.Clear();
+    game.Bullets.List.Clear();
+    for (const auto& e : enemies) game.Enemies.List.Append(std::make_shared<arena::Enemy>(e));
+    for (const auto& b : shots) game.Bullets.List.Append(std::make_shared<arena::Bullet>(b));
+    game.Player.X = 400;
+    game.Player.Y = 500;
+    game.platform.ClearScreen();
+    arena::ComposeFrame(game);
+  }
+
+  arena::Game game;
+  std::vector<arena::Enemy> enemies;
+  std::vector<arena::Bullet> shots;
+};
+
+struct Spread {
+  double mean = 0;
+  double stddev = 0;
+};
+
+Spread SpreadOf(const std::vector<double>& intervals) {
+  Spread s;
+  for (double v : intervals) s.mean += v;
+  s.mean /= static_cast<double>(intervals.size());
+  for (double v : intervals) s.stddev += (v - s.mean) * (v - s.mean);
+  s.stddev = std::sqrt(s.stddev / static_cast<double>(intervals.size()));
+  return s;
+}
+
+// Slot n of the schedule, in ms from its start: floor(n * 1000 / hz).
+std::int64_t SlotMs(std::int64_t n) { return n * 1000 / kRefreshHz; }
+
+double LoadAverage() {
+  std::ifstream in("/proc/loadavg");
+  double one_minute = -1;
+  in >> one_minute;
+  return one_minute;
+}
+
 void FramePacingRealClock(benchmark::State& state) {
-  constexpr int kShows = 600;
+  const int mode = static_cast<int>(state.range(0));
   for (auto _ : state) {
     RealClockBackend backend;
     platform::Platform platform(backend);
-    platform.OpenDisplay(64, 64, 0, 60);
-    for (int i = 0; i < kShows; ++i) platform.ShowFrame();
+    platform.OpenDisplay(800, 600, 0, kRefreshHz);
+    ArenaFrame frame(platform);
+    platform::TimerRef timer = platform.CreateTimer(60.0);
+    double compose_us = 0;
+    for (int i = 0; i < kShows; ++i) {
+      if (mode >= 1) {
+        const std::int64_t before = backend.NowMicros();
+        frame.Compose();
+        compose_us += static_cast<double>(backend.NowMicros() - before);
+      }
+      platform.ShowFrame();
+      if (mode == 2) platform.WaitTimer(*timer);
+    }
 
     const auto& t = backend.shown_at;
-    double sum = 0, sum_sq = 0, worst_deviation = 0;
-    static constexpr int kSchedule[3] = {16, 17, 17};
+    std::vector<double> measured, scheduled;
     for (std::size_t i = 1; i < t.size(); ++i) {
-      const double interval_ms = static_cast<double>(t[i] - t[i - 1]) / 1000.0;
-      sum += interval_ms;
-      sum_sq += interval_ms * interval_ms;
-      // Where the schedule puts show i, counted from the first show.
-      std::int64_t due_ms = 0;
-      for (std::size_t k = 0; k < i; ++k) due_ms += kSchedule[k % 3];
-      const double deviation = std::abs(static_cast<double>(t[i] - t[0]) / 1000.0 - static_cast<double>(due_ms));
-      worst_deviation = std::max(worst_deviation, deviation);
+      const auto n = static_cast<std::int64_t>(i);
+      measured.push_back(static_cast<double>(t[i] - t[i - 1]) / 1000.0);
+      scheduled.push_back(static_cast<double>(SlotMs(n) - SlotMs(n - 1)));
     }
-    const double n = static_cast<double>(t.size() - 1);
-    const double mean = sum / n;
-    state.counters["mean_ms"] = mean;
-    state.counters["stddev_ms"] = std::sqrt(std::max(0.0, sum_sq / n - mean * mean));
-    state.counters["worst_deviation_ms"] = worst_deviation;
+    // Longer than the longest scheduled interval by a millisecond or more:
+    // that show missed its slot, and the schedule restarted from it.
+    const double longest_planned = *std::max_element(scheduled.begin(), scheduled.end());
+    const auto late =
+        std::count_if(measured.begin(), measured.end(), [&](double v) { return v >= longest_planned + 1.0; });
+    const Spread got = SpreadOf(measured);
+    const Spread planned = SpreadOf(scheduled);
+    state.counters["mean_ms"] = got.mean;
+    state.counters["stddev_ms"] = got.stddev;
+    state.counters["schedule_mean_ms"] = planned.mean;
+    state.counters["schedule_stddev_ms"] = planned.stddev;
+    state.counters["shortest_ms"] = *std::min_element(measured.begin(), measured.end());
+    state.counters["longest_ms"] = *std::max_element(measured.begin(), measured.end());
+    state.counters["late_intervals"] = static_cast<double>(late);
+    state.counters["compose_ms"] = mode >= 1 ? compose_us / kShows / 1000.0 : 0.0;
+    state.counters["load_1min"] = LoadAverage();
   }
 }
-BENCHMARK(FramePacingRealClock)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(FramePacingRealClock)
+    ->ArgName("composed")
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

@@ -234,33 +234,6 @@ inline void WriteRow(std::uint32_t* dst, int count, Words&& words, const Tint& t
   }
 }
 
-// 2^24 / a, rounded up: (n * r) >> 24 is then exactly n / a for the
-// numerators un-premultiplying can produce (n < 2^16).
-constexpr std::array<std::uint32_t, 256> MakeReciprocals() {
-  std::array<std::uint32_t, 256> table{};
-  for (std::uint32_t a = 1; a < 256; ++a) {
-    table[a] = (1u << 24) / a + 1u;
-  }
-  return table;
-}
-constexpr std::array<std::uint32_t, 256> kReciprocal = MakeReciprocals();
-
-std::uint32_t Unpremultiply(std::uint32_t channel, std::uint32_t alpha) {
-  const std::uint64_t numerator = channel * 255u + alpha / 2u;
-  return std::min(static_cast<std::uint32_t>((numerator * kReciprocal[alpha]) >> 24), 255u);
-}
-
-// A premultiplied ARGB sample in the form mask blending writes: straight
-// colour where it is drawn (alpha >= 128), left as it is where it is not.
-inline std::uint32_t StraightForMask(std::uint32_t premultiplied) {
-  const std::uint32_t a = premultiplied >> 24;
-  if (a == 255 || a < 128) {
-    return premultiplied;  // un-premultiplying by 255 changes nothing
-  }
-  return (a << 24) | (Unpremultiply((premultiplied >> 16) & 255u, a) << 16) |
-         (Unpremultiply((premultiplied >> 8) & 255u, a) << 8) | Unpremultiply(premultiplied & 255u, a);
-}
-
 struct Texels {
   const std::uint8_t* rgba;
   const std::uint8_t* premultiplied;
@@ -293,13 +266,15 @@ struct Bilinear {
   std::uint32_t fx, fy;
 };
 
-// Texel centres sit at (i + 0.5, j + 0.5). Inside a covered span the local
-// coordinates are >= 0, so truncation is the floor.
-int Fixed256(double local) { return static_cast<int>((local + 0.5) * 256.0); }
+// Texel centres sit at (i + 0.5, j + 0.5). Positions go to the nearest
+// 1/256 of a texel: truncating would lean every sample toward the texel on
+// its left and above, a level off at a sharp edge. Inside a covered span
+// the local coordinates are >= 0, so truncation is the floor.
+int Fixed256(double local) { return static_cast<int>((local + 0.5) * 256.0 + 0.5); }
 
 // The same position in 32.32 fixed point; shifted down to 1/256 it equals
 // Fixed256.
-std::int64_t FixedPoint32(double local) { return static_cast<std::int64_t>((local + 0.5) * 4294967296.0); }
+std::int64_t FixedPoint32(double local) { return static_cast<std::int64_t>((local + 0.5) * 4294967296.0 + 8388608.0); }
 
 Bilinear BilinearAt(double lx, double ly) {
   const int qx = Fixed256(lx);
@@ -317,28 +292,28 @@ inline std::uint64_t Lanes(std::uint32_t word) {
   return (lanes | (lanes << 8)) & 0x00FF00FF00FF00FFull;
 }
 
-// The filtered sample at `at` as a premultiplied ARGB word. Weights in
-// 1/256 that sum to exactly 256, so an opaque area stays opaque; a quad of
-// four transparent texels is transparent without weighing.
-inline std::uint32_t SampleBilinear(const Texels& texels, const Bilinear& at) {
+// The four premultiplied texels of the quad at `at`, transparent outside
+// the picture.
+struct Quad {
   std::uint32_t p00, p10, p01, p11;
+  bool Empty() const { return (p00 | p10 | p01 | p11) == 0; }
+};
+
+inline Quad QuadAt(const Texels& texels, const Bilinear& at) {
   if (static_cast<unsigned>(at.i) < static_cast<unsigned>(texels.width - 1) &&
       static_cast<unsigned>(at.j) < static_cast<unsigned>(texels.height - 1)) {
     const std::uint8_t* top = texels.Premul(at.i, at.j);
     const std::uint8_t* bottom = top + static_cast<std::size_t>(texels.stride) * 4;
-    p00 = LoadRgba(top);
-    p10 = LoadRgba(top + 4);
-    p01 = LoadRgba(bottom);
-    p11 = LoadRgba(bottom + 4);
-  } else {
-    p00 = texels.PremulOrNone(at.i, at.j);
-    p10 = texels.PremulOrNone(at.i + 1, at.j);
-    p01 = texels.PremulOrNone(at.i, at.j + 1);
-    p11 = texels.PremulOrNone(at.i + 1, at.j + 1);
+    return Quad{LoadRgba(top), LoadRgba(top + 4), LoadRgba(bottom), LoadRgba(bottom + 4)};
   }
-  if ((p00 | p10 | p01 | p11) == 0) {
-    return 0;
-  }
+  return Quad{texels.PremulOrNone(at.i, at.j), texels.PremulOrNone(at.i + 1, at.j),
+              texels.PremulOrNone(at.i, at.j + 1), texels.PremulOrNone(at.i + 1, at.j + 1)};
+}
+
+// The four premultiplied channels mixed with weights in 1/256 that sum to
+// exactly 256 (so an opaque area stays opaque), in 16-bit lanes (r lowest)
+// holding 256 times the mixed value.
+inline std::uint64_t MixedLanes(const Quad& quad, const Bilinear& at) {
   // Worked out in 64 bits from the start: 256 - fx - fy alone goes below
   // zero whenever fx + fy > 256, and w11 only brings it back up after.
   const std::uint64_t fx = at.fx;
@@ -347,10 +322,48 @@ inline std::uint32_t SampleBilinear(const Texels& texels, const Bilinear& at) {
   const std::uint64_t w10 = fx - w11;
   const std::uint64_t w01 = fy - w11;
   const std::uint64_t w00 = 256u + w11 - fx - fy;
+  return Lanes(quad.p00) * w00 + Lanes(quad.p10) * w10 + Lanes(quad.p01) * w01 + Lanes(quad.p11) * w11;
+}
+
+// The mix rounded to whole levels, as a premultiplied ARGB word; a quad of
+// four transparent texels is transparent without weighing.
+inline std::uint32_t SampleBilinear(const Texels& texels, const Bilinear& at) {
+  const Quad quad = QuadAt(texels, at);
+  if (quad.Empty()) {
+    return 0;
+  }
   constexpr std::uint64_t kHalf = 0x0080008000800080ull;
-  const std::uint64_t sum = (Lanes(p00) * w00 + Lanes(p10) * w10 + Lanes(p01) * w01 + Lanes(p11) * w11 + kHalf) >> 8;
+  const std::uint64_t sum = (MixedLanes(quad, at) + kHalf) >> 8;
   return static_cast<std::uint32_t>(((sum >> 24) & 0xFF000000u) | ((sum & 255u) << 16) | ((sum >> 8) & 0xFF00u) |
                                     ((sum >> 32) & 255u));
+}
+
+// The straight colour (as 0x00RRGGBB) of a partly covered sample for mask
+// blending: the straight texels weighted by how much each covers. Dividing
+// the rounded premultiplied mix by its alpha instead would multiply the
+// rounding by up to 255 / 128, two levels off at the edge of every sprite.
+std::uint32_t StraightMix(const Texels& texels, const Bilinear& at) {
+  const std::uint32_t w11 = (at.fx * at.fy + 128u) >> 8;
+  const std::uint32_t weights[4] = {256u + w11 - at.fx - at.fy, at.fx - w11, at.fy - w11, w11};
+  std::uint32_t coverage = 0;
+  std::uint32_t sum[3] = {0, 0, 0};
+  for (int k = 0; k < 4; ++k) {
+    const int i = at.i + (k & 1);
+    const int j = at.j + (k >> 1);
+    if (i < 0 || j < 0 || i >= texels.width || j >= texels.height) continue;
+    const std::uint8_t* t = texels.Straight(i, j);
+    const std::uint32_t weight = weights[k] * t[3];  // < 2^16, so each sum stays below 2^26
+    coverage += weight;
+    for (int c = 0; c < 3; ++c) sum[c] += weight * t[c];
+  }
+  if (coverage == 0) return 0;
+  // One division for the three channels: sums stay below 2^24, so the
+  // rounded-up reciprocal is off by less than 1/256 of a level.
+  const std::uint64_t reciprocal = ((std::uint64_t{1} << 32) + coverage - 1) / coverage;
+  auto straight = [&](std::uint32_t channel) {
+    return std::min(static_cast<std::uint32_t>(((channel + coverage / 2) * reciprocal) >> 32), 255u);
+  };
+  return (straight(sum[0]) << 16) | (straight(sum[1]) << 8) | straight(sum[2]);
 }
 
 // The word a filtered sample writes. A sample that falls on a texel centre
@@ -364,7 +377,12 @@ inline std::uint32_t FilteredWord(const Texels& texels, const Bilinear& at) {
     if (at.fx == 0 && at.fy == 0) {
       return RgbaToArgb(LoadRgba(texels.Straight(at.i, at.j)));
     }
-    return StraightForMask(SampleBilinear(texels, at));
+    const std::uint32_t premultiplied = SampleBilinear(texels, at);
+    const std::uint32_t a = premultiplied >> 24;
+    if (a == 255 || a < 128) {
+      return premultiplied;  // un-premultiplying by 255 changes nothing; below 128 nothing is drawn
+    }
+    return (a << 24) | StraightMix(texels, at);
   }
 }
 
@@ -417,6 +435,53 @@ void ForEachSpan(const InverseMap& map, const Box& box, int width, int height, P
     if (first < end) {
       per_span(py, first, end, map.RowX(py), map.RowY(py));
     }
+  }
+}
+
+// Alpha blending of mixes still in 1/256 of a level (MixedLanes): rounding
+// them to whole levels first would add half a level to the blend's own. An
+// empty mix gives the pixel back exactly.
+inline void BlendMixesOver(std::uint32_t* dst, const std::uint64_t* mixes, int count, const Tint& tint) {
+  constexpr std::uint32_t kOpaque = 255u * 256u;
+  const std::uint32_t tr = tint.r, tg = tint.g, tb = tint.b;
+  for (int k = 0; k < count; ++k) {
+    const std::uint64_t mix = mixes[k];
+    const std::uint32_t keep = kOpaque - static_cast<std::uint32_t>(mix >> 48);
+    const std::uint32_t old = dst[k];
+    auto out = [keep](std::uint32_t src, std::uint32_t colour, std::uint32_t below) {
+      return std::min((src * colour + below * keep + kOpaque / 2) / kOpaque, 255u);
+    };
+    dst[k] = Pack(out(static_cast<std::uint32_t>(mix & 0xFFFFu), tr, (old >> 16) & 255u),
+                  out(static_cast<std::uint32_t>((mix >> 16) & 0xFFFFu), tg, (old >> 8) & 255u),
+                  out(static_cast<std::uint32_t>((mix >> 32) & 0xFFFFu), tb, old & 255u));
+  }
+}
+
+// The filtered samples at count positions from position(k), written over
+// dst[0, count): for alpha blending as unrounded mixes, for mask blending
+// as words. Only the pixels from the first to the last sample that shows
+// are written: a turned picture's rows begin and end in transparent
+// corners, and leaving those pixels unread saves most of what they cost.
+template <BlendMode kMode, typename Position>
+inline void WriteFiltered(std::uint32_t* dst, const Texels& texels, int count, Position&& position, const Tint& tint) {
+  if constexpr (kMode == BlendMode::Alpha) {
+    std::uint64_t mixes[kChunk];
+    for (int k = 0; k < count; ++k) {
+      const Bilinear at = position(k);
+      const Quad quad = QuadAt(texels, at);
+      mixes[k] = quad.Empty() ? 0 : MixedLanes(quad, at);
+    }
+    int from = 0;
+    while (from < count && mixes[from] == 0) ++from;
+    int to = count;
+    while (to > from && mixes[to - 1] == 0) --to;
+    BlendMixesOver(dst + from, mixes + from, to - from, tint);
+  } else {
+    std::uint32_t words[kChunk];
+    for (int k = 0; k < count; ++k) {
+      words[k] = FilteredWord<kMode>(texels, position(k));
+    }
+    WriteShown<kMode>(dst, words, count, tint);
   }
 }
 
@@ -499,14 +564,10 @@ void DrawShifted(const Target& target, const InverseMap& map, const Box& box, co
       WriteRow<kMode>(row + first, end - first, [s](int k) { return s[k]; }, tint, all_drawn);
       return;
     }
-    std::uint32_t words[kChunk];
     for (int px = first; px < end; px += kChunk) {
-      const int count = std::min(kChunk, end - px);
       const int i = start.i + (px - first);
-      for (int k = 0; k < count; ++k) {
-        words[k] = FilteredWord<kMode>(texels, Bilinear{i + k, start.j, start.fx, start.fy});
-      }
-      WriteShown<kMode>(row + px, words, count, tint);
+      WriteFiltered<kMode>(row + px, texels, std::min(kChunk, end - px),
+                           [&](int k) { return Bilinear{i + k, start.j, start.fx, start.fy}; }, tint);
     }
   });
 }
@@ -527,20 +588,25 @@ void DrawTransformed(const Target& target, const InverseMap& map, const Box& box
   const std::int64_t step_y = std::llround(uy * 4294967296.0);
   ForEachSpan(map, box, texels.width, texels.height, [&](int py, int first, int end, double rx, double ry) {
     std::uint32_t* row = target.pixels + static_cast<std::size_t>(py) * target.width;
-    std::uint32_t words[kChunk];
     if (filtered) {
       std::int64_t qx = FixedPoint32(rx + first * ux);
       std::int64_t qy = FixedPoint32(ry + first * uy);
       for (int px = first; px < end; px += kChunk) {
         const int count = std::min(kChunk, end - px);
-        for (int k = 0; k < count; ++k, qx += step_x, qy += step_y) {
-          const Bilinear at{static_cast<int>(qx >> 32) - 1, static_cast<int>(qy >> 32) - 1,
-                            static_cast<std::uint32_t>((qx >> 24) & 255), static_cast<std::uint32_t>((qy >> 24) & 255)};
-          words[k] = FilteredWord<kMode>(local_texels, at);
-        }
-        WriteShown<kMode>(row + px, words, count, local_tint);
+        WriteFiltered<kMode>(
+            row + px, local_texels, count,
+            [&](int k) {
+              const std::int64_t x = qx + k * step_x;
+              const std::int64_t y = qy + k * step_y;
+              return Bilinear{static_cast<int>(x >> 32) - 1, static_cast<int>(y >> 32) - 1,
+                              static_cast<std::uint32_t>((x >> 24) & 255), static_cast<std::uint32_t>((y >> 24) & 255)};
+            },
+            local_tint);
+        qx += count * step_x;
+        qy += count * step_y;
       }
     } else {
+      std::uint32_t words[kChunk];
       for (int px = first; px < end; px += kChunk) {
         const int count = std::min(kChunk, end - px);
         for (int k = 0; k < count; ++k) {

@@ -3,12 +3,11 @@
 #include <png.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <csetjmp>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+
+#include "file_read.h"
 
 namespace platform {
 
@@ -166,11 +165,9 @@ ImageLoadResult DecodePng(const std::uint8_t* data, std::size_t size, Rgb mask_c
 }
 
 ImageLoadResult LoadPng(const std::string& path, Rgb mask_color) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return Failure(path, "cannot open file (" + std::string(std::strerror(errno)) + ")");
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  if (file.bad()) return Failure(path, "cannot read file");
-  return DecodePng(bytes.data(), bytes.size(), mask_color, path);
+  const FileReadResult file = ReadWholeFile(path);
+  if (!file.ok) return Failure(path, file.reason);
+  return DecodePng(file.bytes.data(), file.bytes.size(), mask_color, path);
 }
 
 ImageLoadResult CutFrames(Image whole, int cell_w, int cell_h, int first, int count, const std::string& name) {

@@ -1,8 +1,10 @@
 #include "platform.h"
 
-#include <fstream>
-#include <iterator>
+#include <iomanip>
+#include <sstream>
 #include <vector>
+
+#include "file_read.h"
 
 namespace platform {
 
@@ -10,15 +12,6 @@ namespace {
 
 // How often loops that wait for something look again.
 constexpr int kPollMillis = 2;
-
-std::vector<std::uint8_t> ReadWholeFile(const std::string& path, bool& ok) {
-  std::ifstream file(path, std::ios::binary);
-  ok = static_cast<bool>(file);
-  if (!ok) return {};
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  ok = !file.bad();
-  return bytes;
-}
 
 bool StartsWith(const std::vector<std::uint8_t>& bytes, const char* magic) {
   for (std::size_t i = 0; magic[i] != '\0'; ++i) {
@@ -29,7 +22,8 @@ bool StartsWith(const std::vector<std::uint8_t>& bytes, const char* magic) {
 
 }  // namespace
 
-Platform::Platform(Backend& backend) : backend_(backend), random_(std::make_unique<Random>()) {}
+Platform::Platform(Backend& backend)
+    : backend_(backend), clock_(backend.NowMicros()), random_(std::make_unique<Random>()) {}
 
 Platform::~Platform() {
   // The audio thread reads the mixer, which goes with this object.
@@ -37,8 +31,13 @@ Platform::~Platform() {
 }
 
 void Platform::OpenDisplay(int width, int height, int depth, int refresh_hz) {
+  if (!FramePacer::RateUsable(refresh_hz)) {
+    throw StartupError{"cannot pace frames at a refresh rate of " + std::to_string(refresh_hz) + " (it must be from " +
+                       std::to_string(FramePacer::kSlowestHz) + " to " + std::to_string(FramePacer::kFastestHz) + ")"};
+  }
   std::string error;
   if (!backend_.OpenDisplay(DisplayMode{width, height, depth, refresh_hz}, error)) throw StartupError{error};
+  pacer_.SetRate(refresh_hz);
   canvas_.Resize(width, height);
   // A fresh display starts from the platform's drawing defaults.
   canvas_.SetBlendMode(BlendMode::Mask);
@@ -101,12 +100,17 @@ int Platform::WaitForKey() {
   }
 }
 
-std::int32_t Platform::Millis() {
-  // Wraps like the 32-bit count it stands for.
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(backend_.NowMicros() / 1000));
-}
+std::int32_t Platform::Millis() { return clock_.Read(backend_.NowMicros()); }
 
-TimerRef Platform::CreateTimer(double hz) { return std::make_shared<TickTimer>(hz, backend_.NowMicros()); }
+TimerRef Platform::CreateTimer(double hz) {
+  if (!TimerRateUsable(hz)) {
+    std::ostringstream message;
+    message << std::setprecision(10) << "cannot make a timer that ticks " << hz
+            << " times a second (the rate must be from " << kSlowestTimerHz << " to " << kFastestTimerHz << ")";
+    throw StartupError{message.str()};
+  }
+  return std::make_shared<TickTimer>(hz, backend_.NowMicros());
+}
 
 std::int64_t Platform::WaitTimer(TickTimer& timer) {
   const std::int64_t deadline = timer.WaitDeadline(backend_.NowMicros());
@@ -131,9 +135,9 @@ void Platform::StartAudioOnce() {
 
 SoundRef Platform::LoadSound(const std::string& path, bool looping) {
   StartAudioOnce();
-  bool read_ok = false;
-  const std::vector<std::uint8_t> bytes = ReadWholeFile(path, read_ok);
-  if (!read_ok) return nullptr;
+  const FileReadResult file = ReadWholeFile(path);
+  if (!file.ok) return nullptr;
+  const std::vector<std::uint8_t>& bytes = file.bytes;
   PcmData pcm;
   bool decoded = false;
   if (StartsWith(bytes, "OggS")) {

@@ -36,7 +36,8 @@ class Platform {
   Platform& operator=(const Platform&) = delete;
 
   // Display
-  // Throws StartupError when the display cannot be opened.
+  // Throws StartupError when the display cannot be opened, or when frames
+  // cannot be paced at refresh_hz (FramePacer::RateUsable).
   void OpenDisplay(int width, int height, int depth, int refresh_hz);
   void ShowFrame();
   void HideMousePointer() { backend_.HideMousePointer(); }
@@ -69,7 +70,10 @@ class Platform {
   void PumpEvents() { backend_.PumpEvents(keyboard_); }
 
   // Time
+  // Starts at a value in [1, 2^30) that differs from run to run.
   std::int32_t Millis();
+  // Throws StartupError for a rate no timer can keep (TimerRateUsable): 0,
+  // negative, not finite, or out of range.
   TimerRef CreateTimer(double hz);
   std::int64_t WaitTimer(TickTimer& timer);
   void Pause(int milliseconds);
@@ -99,6 +103,7 @@ class Platform {
   Backend& backend_;
   Canvas canvas_;
   Keyboard keyboard_;
+  MillisClock clock_;
   FramePacer pacer_;
   std::unique_ptr<RandomSource> random_;
   Mixer mixer_;

@@ -4,17 +4,47 @@
 
 namespace platform {
 
+MillisClock::MillisClock(std::int64_t boot_us) : boot_ms_(boot_us / 1000), start_(StartFor(boot_ms_)) {}
+
+std::int32_t MillisClock::StartFor(std::int64_t boot_ms) {
+  std::int64_t folded = (boot_ms - 1) % kLargestStart;
+  if (folded < 0) folded += kLargestStart;
+  return static_cast<std::int32_t>(folded + 1);
+}
+
+std::int32_t MillisClock::Read(std::int64_t now_us) const {
+  const std::int64_t elapsed_ms = now_us / 1000 - boot_ms_;
+  // Wraps like the 32-bit count it stands for.
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(start_) +
+                                                               static_cast<std::uint64_t>(elapsed_ms)));
+}
+
+void FramePacer::SetRate(int hz) {
+  if (hz == hz_) return;
+  hz_ = hz;
+  started_ = false;
+}
+
 std::int64_t FramePacer::NextShowTime(std::int64_t now_ms) {
   if (!started_ || now_ms > due_ms_) {
     started_ = true;
+    second_start_ms_ = now_ms;
+    slot_ = 0;
     due_ms_ = now_ms;
-    step_ = 0;
   }
   const std::int64_t show_at = due_ms_;
-  due_ms_ += kSteps[step_];
-  step_ = (step_ + 1) % 3;
+  ++slot_;
+  // hz slots make exactly one second: start the next one from there, which
+  // keeps the products small however long the schedule runs.
+  if (slot_ == hz_) {
+    second_start_ms_ += 1000;
+    slot_ = 0;
+  }
+  due_ms_ = second_start_ms_ + static_cast<std::int64_t>(slot_) * 1000 / hz_;
   return show_at;
 }
+
+bool TimerRateUsable(double hz) { return hz >= kSlowestTimerHz && hz <= kFastestTimerHz; }
 
 std::int64_t TickTimer::TicksAt(std::int64_t now_us) const {
   if (now_us <= start_us_) return 0;

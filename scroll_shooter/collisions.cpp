@@ -84,7 +84,7 @@ void ShipRamsEnemy(Game& game, Z& object) {
 void ShipCollectsBonus(Game& game, Z& object) {
   if (object.kind != 6 || !Touch(At(object.x, object.y, 0.0, 0.0, 24, 24), ShipBodyBox(game))) return;
   game.platform.PlaySound(game.BonusSound);
-  game.Score += 1000;
+  game.Score = WrappingAdd(game.Score, 1000);
   game.ObjectList.Remove(&object);
 }
 

@@ -97,5 +97,7 @@ void CheckCollisions(Game& game);
 
 // Float to whole number toward zero, after any offset was added in double.
 using platform::Truncate;
+// Score, LevelCounter and Shield are 32-bit counters: they wrap, never overflow.
+using platform::WrappingAdd;
 
 }  // namespace scroll

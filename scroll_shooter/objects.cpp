@@ -58,7 +58,7 @@ void Ring(Game& game, const Z& enemy) {
 // Bonuses, points, the explosion, then the ring: the order fixes the draws.
 void Die(Game& game, Z& enemy) {
   ReleaseBonuses(game, enemy);
-  game.Score += enemy.kind * 100;
+  game.Score = WrappingAdd(game.Score, enemy.kind * 100);
   Explode(game, Truncate(enemy.x), Truncate(enemy.y));
   if (enemy.kind == 4) Ring(game, enemy);
 }

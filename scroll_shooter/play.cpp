@@ -15,10 +15,10 @@ constexpr float kShipStep = 4.0f;
 constexpr float kDiagonalFactor = 0.7f;
 
 void CountFrame(Game& game) {
-  ++game.LevelCounter;
-  ++game.Score;
+  game.LevelCounter = WrappingAdd(game.LevelCounter, 1);
+  game.Score = WrappingAdd(game.Score, 1);
   // No lower limit: it falls below 0 until a lost life sets it again.
-  --game.Shield;
+  game.Shield = WrappingAdd(game.Shield, -1);
 }
 
 void MoveShip(Game& game) {

@@ -43,6 +43,19 @@ dir="$(copy_game arena_shooter gfx not_png)"
 echo "not a picture" >"$dir/gfx/shoot.png"
 SDL_VIDEODRIVER=dummy expect_start_failure arena_not_png "gfx/shoot.png" "$dir/arena_shooter"
 
+# A directory where a picture should be is a bad file too, not a crash.
+dir="$(copy_game arena_shooter gfx directory)"
+rm "$dir/gfx/player.png"
+mkdir "$dir/gfx/player.png"
+SDL_VIDEODRIVER=dummy expect_start_failure arena_directory "gfx/player.png: cannot read file (it is a directory)" \
+  "$dir/arena_shooter"
+
+# Nor is a FIFO waited on: nobody will ever write to it.
+dir="$(copy_game arena_shooter gfx fifo)"
+rm "$dir/gfx/shoot.png"
+mkfifo "$dir/gfx/shoot.png"
+SDL_VIDEODRIVER=dummy expect_start_failure arena_fifo "gfx/shoot.png: cannot read file (it is a FIFO)" "$dir/arena_shooter"
+
 # Run from elsewhere, the game still finds its sprites beside itself.
 (cd / && SDL_VIDEODRIVER=dummy timeout 3 "$build/arena_shooter/arena_shooter" >/dev/null 2>&1) && true
 status=$?
@@ -68,6 +81,8 @@ dir="$(copy_game scroll_shooter data bad_sounds)"
 echo "RIFF garbage" >"$dir/data/se.wav"
 head -c 5000 "$build/scroll_shooter/data/sbg.ogg" >"$dir/data/sbg.ogg"
 rm "$dir/data/sc.wav"
+rm "$dir/data/ss.wav"
+mkdir "$dir/data/ss.wav"
 e2e_launch "$dir/scroll_shooter"
 win="$(e2e_window "Corvane Application")"
 sleep 0.3

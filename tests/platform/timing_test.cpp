@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,84 @@ TEST(FramePacer, LateShowRestartsTheScheduleInsteadOfCatchingUp) {
     for (std::size_t i = 0; i < c.arrivals.size(); ++i) {
       EXPECT_EQ(pacer.NextShowTime(c.arrivals[i]), c.shows[i]) << c.name << ", call " << i;
     }
+  }
+}
+
+TEST(FramePacer, SlotsFollowTheRateItIsGiven) {
+  // Slot n at floor(n * 1000 / hz) ms, worked out by hand.
+  struct RateCase {
+    int hz;
+    std::vector<std::int64_t> slots;
+  };
+  const std::vector<RateCase> cases = {
+      {60, {0, 16, 33, 50, 66, 83, 100}},
+      {50, {0, 20, 40, 60, 80}},
+      {75, {0, 13, 26, 40, 53, 66, 80}},  // 13.3, 26.7, 40, ...
+      {144, {0, 6, 13, 20, 27, 34, 41, 48, 55, 62}},
+      {30, {0, 33, 66, 100, 133}},
+      {1, {0, 1000, 2000}},
+      {1000, {0, 1, 2, 3, 4}},
+  };
+  for (const RateCase& c : cases) {
+    FramePacer pacer(c.hz);
+    for (std::size_t n = 0; n < c.slots.size(); ++n) {
+      // Arriving just after the previous show, in time for this slot.
+      const std::int64_t now = 7000 + (n == 0 ? 0 : c.slots[n - 1]);
+      EXPECT_EQ(pacer.NextShowTime(now), 7000 + c.slots[n]) << c.hz << " Hz, show " << n;
+    }
+  }
+}
+
+TEST(FramePacer, EachSecondOfSlotsEndsOnTheSecond) {
+  for (int hz : {60, 75, 144, 999}) {
+    FramePacer pacer(hz);
+    std::int64_t show = pacer.NextShowTime(0);
+    std::vector<std::int64_t> whole_seconds;
+    for (int n = 1; n <= 3 * hz; ++n) {
+      show = pacer.NextShowTime(show);
+      if (n % hz == 0) whole_seconds.push_back(show);
+    }
+    EXPECT_EQ(whole_seconds, (std::vector<std::int64_t>{1000, 2000, 3000})) << hz << " Hz";
+  }
+}
+
+TEST(FramePacer, ANewRateStartsANewScheduleAndTheSameRateKeepsIt) {
+  FramePacer pacer(60);
+  EXPECT_EQ(pacer.NextShowTime(0), 0);
+  EXPECT_EQ(pacer.NextShowTime(1), 16);
+  pacer.SetRate(60);
+  EXPECT_EQ(pacer.NextShowTime(17), 33) << "same rate: same schedule";
+  pacer.SetRate(50);
+  EXPECT_EQ(pacer.NextShowTime(34), 34) << "new rate: shown at once, a new schedule from here";
+  EXPECT_EQ(pacer.NextShowTime(35), 54);
+  EXPECT_EQ(pacer.Rate(), 50);
+}
+
+TEST(ShowFrame, PacesAtTheRefreshRateTheDisplayWasOpenedWith) {
+  HeadlessBackend backend(kStartMs);
+  std::vector<std::int64_t> shown;
+  backend.on_present = [&](std::int64_t, const platform::Canvas&) {
+    shown.push_back(backend.NowMillis() - kStartMs);
+    return true;
+  };
+  Platform p(backend);
+  p.OpenDisplay(64, 48, 0, 75);
+  for (int i = 0; i < 7; ++i) p.ShowFrame();
+  EXPECT_EQ(shown, (std::vector<std::int64_t>{0, 13, 26, 40, 53, 66, 80}));
+}
+
+TEST(ShowFrame, RefreshRatesThatCannotBePacedAreRefused) {
+  for (int hz : {0, -60, 1001, -2147483647 - 1}) {
+    HeadlessBackend backend(kStartMs);
+    Platform p(backend);
+    try {
+      p.OpenDisplay(64, 48, 0, hz);
+      ADD_FAILURE() << hz << " Hz was accepted";
+    } catch (const platform::StartupError& error) {
+      EXPECT_EQ(error.message, "cannot pace frames at a refresh rate of " + std::to_string(hz) +
+                                   " (it must be from 1 to 1000)");
+    }
+    EXPECT_EQ(backend.DisplayOpenCount(), 0) << hz;
   }
 }
 
@@ -154,6 +233,51 @@ TEST(WaitTimer, ReturnsOnceTheTimerTickedSinceThePreviousWait) {
   }
 }
 
+TEST(CreateTimer, RefusesRatesNoTimerCanKeep) {
+  const struct {
+    double hz;
+    const char* shown;
+  } cases[] = {
+      {0.0, "0"},
+      {-0.0, "-0"},
+      {-60.0, "-60"},
+      {std::numeric_limits<double>::quiet_NaN(), "nan"},
+      {std::numeric_limits<double>::infinity(), "inf"},
+      {-std::numeric_limits<double>::infinity(), "-inf"},
+      {1e-300, "1e-300"},
+      {0.000999, "0.000999"},
+      {1'000'001.0, "1000001"},
+      {1e300, "1e+300"},
+  };
+  for (const auto& c : cases) {
+    HeadlessBackend backend(kStartMs);
+    Platform p(backend);
+    try {
+      p.CreateTimer(c.hz);
+      ADD_FAILURE() << c.shown << " was accepted";
+    } catch (const platform::StartupError& error) {
+      EXPECT_EQ(error.message, std::string("cannot make a timer that ticks ") + c.shown +
+                                   " times a second (the rate must be from 0.001 to 1000000)");
+    }
+  }
+}
+
+TEST(CreateTimer, TheSlowestAndFastestRatesTick) {
+  const struct {
+    double hz;
+    std::int64_t first_tick_us;
+  } cases[] = {{0.001, 1'000'000'000}, {1'000'000.0, 1}, {60.0, 16'667}};
+  for (const auto& c : cases) {
+    HeadlessBackend backend(kStartMs);
+    backend.idle_limit_ms = 2'000'000;
+    Platform p(backend);
+    const std::int64_t start_us = backend.NowMicros();
+    platform::TimerRef timer = p.CreateTimer(c.hz);
+    EXPECT_EQ(p.WaitTimer(*timer), 1) << c.hz;
+    EXPECT_EQ(backend.NowMicros() - start_us, c.first_tick_us) << c.hz;
+  }
+}
+
 TEST(WaitTimer, TakesInInputThatArrivedDuringTheWait) {
   HeadlessBackend backend(kStartMs);
   backend.KeyDownAt(kStartMs + 10, platform::vk::kSpace);
@@ -163,48 +287,90 @@ TEST(WaitTimer, TakesInInputThatArrivedDuringTheWait) {
   EXPECT_TRUE(p.keyboard().Held(platform::vk::kSpace));
 }
 
-TEST(Millis, IsTheVirtualClockAsAWrappingSigned32BitCount) {
+constexpr std::int64_t kDayMs = 86'400'000;
+constexpr std::int32_t kMaxInt32 = 2'147'483'647;
+
+TEST(Millis, StartsAtTheBootClockFoldedBelowTwoToTheThirty) {
+  // Folded values worked out by hand: boot - k * (2^30 - 1) for the k that
+  // brings it into [1, 2^30 - 1].
   struct Case {
-    std::int64_t start_ms;
-    std::int32_t expected;
+    std::int64_t boot_ms;
+    std::int32_t start;
   };
   const std::vector<Case> cases = {
-      {0, 0},
-      {1'000'000, 1'000'000},
-      {2'147'483'647, 2'147'483'647},
-      {2'147'483'648, -2'147'483'647 - 1},
-      {4'294'967'295, -1},
-      {4'294'967'296 + 5, 5},
+      {1, 1},
+      {1'000'000, 1'000'000},            // a machine up for a quarter of an hour reads its uptime
+      {1'073'741'823, 1'073'741'823},    // 2^30 - 1, the largest start
+      {1'073'741'824, 1},                // 2^30 folds to the smallest
+      {0, 1'073'741'823},                // never 0, never negative
+      {25 * kDayMs, 12'516'354},         // 2'160'000'000 - 2 * 1'073'741'823
+      {30 * kDayMs, 444'516'354},        // 2'592'000'000 - 2'147'483'646
+      {45 * kDayMs, 666'774'531},        // 3'888'000'000 - 3 * 1'073'741'823
+      {49 * kDayMs, 1'012'374'531},      // 4'233'600'000 - 3'221'225'469
+      {4'294'967'296, 4},                // 2^32: 4 * (2^30 - 1) + 4
   };
   for (const Case& c : cases) {
-    HeadlessBackend backend(c.start_ms);
+    HeadlessBackend backend(c.boot_ms);
     Platform p(backend);
-    EXPECT_EQ(p.Millis(), c.expected) << c.start_ms;
+    EXPECT_EQ(p.Millis(), c.start) << "boot at " << c.boot_ms << " ms";
   }
+}
+
+TEST(Millis, StaysPositiveForTwelveDaysFromAnyUptime) {
+  for (std::int64_t days : {0, 1, 12, 25, 30, 45, 49, 50, 365}) {
+    for (std::int64_t extra_ms : {0, 1, 1'073'741'822}) {
+      const std::int64_t boot_ms = days * kDayMs + extra_ms;
+      HeadlessBackend backend(boot_ms);
+      Platform p(backend);
+      const std::int32_t first = p.Millis();
+      EXPECT_GE(first, 1) << boot_ms;
+      EXPECT_LT(first, 1 << 30) << boot_ms;
+      backend.SetNowMicros((boot_ms + 12 * kDayMs) * 1000);
+      EXPECT_GT(p.Millis(), 0) << "12 days after a boot at " << boot_ms;
+      EXPECT_EQ(static_cast<std::int64_t>(p.Millis()) - first, 12 * kDayMs) << boot_ms;
+    }
+  }
+}
+
+TEST(Millis, CountsTheBackendsMillisecondsFromItsStart) {
+  HeadlessBackend backend(25 * kDayMs);
+  backend.SetNowMicros(25 * kDayMs * 1000 + 999);  // within the first millisecond
+  Platform p(backend);
+  EXPECT_EQ(p.Millis(), 12'516'354);
+  backend.SetNowMicros(25 * kDayMs * 1000 + 1000);
+  EXPECT_EQ(p.Millis(), 12'516'355);
+  p.Pause(16);
+  EXPECT_EQ(p.Millis(), 12'516'371);
 }
 
 TEST(Millis, WrapsPastTheLargestSignedValueAndCountsOn) {
-  HeadlessBackend backend(2'147'483'647 - 2);
+  HeadlessBackend backend(1'000'000);
   Platform p(backend);
+  backend.SetNowMicros((kMaxInt32 - 2) * std::int64_t{1000});  // the clock started at its boot value
   std::vector<std::int32_t> readings;
   for (int i = 0; i < 5; ++i) {
     readings.push_back(p.Millis());
-    p.Pause(1);
+    backend.SetNowMicros(backend.NowMicros() + 1000);
   }
-  constexpr std::int32_t kMax = 2'147'483'647;
-  EXPECT_EQ(readings, (std::vector<std::int32_t>{kMax - 2, kMax - 1, kMax, -kMax - 1, -kMax}));
+  EXPECT_EQ(readings, (std::vector<std::int32_t>{kMaxInt32 - 2, kMaxInt32 - 1, kMaxInt32, -kMaxInt32 - 1, -kMaxInt32}));
   // Differences across the wrap still read as elapsed time in 32-bit arithmetic.
   EXPECT_EQ(static_cast<std::int32_t>(static_cast<std::uint32_t>(readings[4]) - static_cast<std::uint32_t>(readings[0])),
             4);
+  // A whole 2^32 ms later it reads the same again.
+  backend.SetNowMicros(backend.NowMicros() + 4'294'967'296LL * 1000);
+  EXPECT_EQ(p.Millis(), -kMaxInt32 + 1);
 }
 
-TEST(Millis, DiffersWithTheBackendsStart) {
+TEST(Millis, DiffersWithTheBootClock) {
   HeadlessBackend one(1'000'000);
   HeadlessBackend other(7'654'321);
+  HeadlessBackend weeks(40 * kDayMs);
   Platform p1(one);
   Platform p2(other);
-  EXPECT_NE(p1.Millis(), p2.Millis());
+  Platform p3(weeks);
   EXPECT_EQ(p2.Millis() - p1.Millis(), 6'654'321);
+  EXPECT_NE(p3.Millis(), p1.Millis());
+  EXPECT_NE(p3.Millis(), p2.Millis());
 }
 
 TEST(Pause, AdvancesTheVirtualClockByExactlyThatMuch) {

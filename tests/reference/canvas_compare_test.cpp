@@ -124,7 +124,7 @@ bool Matches(std::uint32_t argb, const reference::Outcome& outcome) {
   const int want[3] = {Level(outcome.colour.r), Level(outcome.colour.g), Level(outcome.colour.b)};
   for (int c = 0; c < 3; ++c) {
     const int off = std::abs(got[c] - want[c]);
-    if (off > outcome.tolerance) return false;
+    if (off > outcome.tolerance + 1e-6) return false;  // a sum of real weights may miss 255 by an ulp
   }
   return true;
 }
@@ -151,7 +151,8 @@ struct Subject {
 
 // Draws one spot on a fresh canvas and returns the mismatched pixels,
 // described, up to `room` of them; `count` gets how many there were.
-std::vector<std::string> CompareSpot(const DrawCase& c, const Subject& subject, const Spot& spot, int room, int& count) {
+std::vector<std::string> CompareSpot(const DrawCase& c, const Subject& subject, const Spot& spot, int room,
+                                     int& count) {
   Canvas canvas(c.canvas_w, c.canvas_h);
   for (int y = 0; y < c.canvas_h; ++y) {
     for (int x = 0; x < c.canvas_w; ++x) canvas.SetPixel(x, y, BackgroundAt(x, y));
@@ -179,9 +180,9 @@ std::vector<std::string> CompareSpot(const DrawCase& c, const Subject& subject, 
       const std::uint32_t got = canvas.PixelAt(x, y);
       const reference::Colour below = ColourOf(BackgroundAt(x, y));
       const bool reachable = x >= box.x0 && x < box.x1 && y >= box.y0 && y < box.y1;
-      const std::vector<reference::Outcome> outcomes =
+      const reference::Outcomes outcomes =
           reachable ? reference::PixelOutcomes(subject.picture, pose, subject.style, x, y, below)
-                    : std::vector<reference::Outcome>{reference::Outcome{below, 0}};
+                    : reference::Outcomes{reference::Outcome{below, 0}};
       if (std::any_of(outcomes.begin(), outcomes.end(), [&](const auto& o) { return Matches(got, o); })) continue;
       ++count;
       if (static_cast<int>(found.size()) < room) {
@@ -277,7 +278,8 @@ std::vector<DrawCase> Cases() {
     cases.push_back({"ScaledHalf" + mode, Every(true), "", Handle::Centre, blend, {}, 24, 24,
                      Join({Grid({{12.0f, 12.0f}}, 0.0f, 0.5f, 0.5f), Turns({{12.0f, 12.0f}}, 7, 0.5f, 0.5f)})});
     cases.push_back({"ScaledDouble" + mode, Every(true), "", Handle::Centre, blend, {}, 48, 48,
-                     Join({Grid({{24.0f, 24.0f}, {2.0f, 44.0f}}, 0.0f, 2.0f, 2.0f), Turns({{24.0f, 24.0f}}, 7, 2.0f, 2.0f)})});
+                     Join({Grid({{24.0f, 24.0f}, {2.0f, 44.0f}}, 0.0f, 2.0f, 2.0f),
+                           Turns({{24.0f, 24.0f}}, 7, 2.0f, 2.0f)})});
     cases.push_back({"ScaledOneByThree" + mode, Every(true), "", Handle::Centre, blend, {}, 60, 60,
                      Join({Grid({{30.0f, 30.0f}}, 0.0f, 1.0f, 3.0f), Turns({{30.0f, 30.0f}}, 7, 1.0f, 3.0f)})});
     cases.push_back({"ScaledNearestOneByThree" + mode, Every(false), "", Handle::Centre, blend, {}, 60, 60,

@@ -111,7 +111,7 @@ Colour Over(const Style& style, const Texel& premultiplied, const Colour& below)
 }
 
 // One texel shown as it is.
-std::vector<Outcome> OneTexel(const Style& style, const Texel& straight, const Colour& below) {
+Outcomes OneTexel(const Style& style, const Texel& straight, const Colour& below) {
   if (style.blend == Blend::Mask) {
     if (straight.a < 128) return {Untouched(below)};
     return {Outcome{Tinted(style, straight.r, straight.g, straight.b), 0}};
@@ -122,21 +122,21 @@ std::vector<Outcome> OneTexel(const Style& style, const Texel& straight, const C
   return {Outcome{Over(style, premultiplied, below), whole ? 0 : kTexelLevels}};
 }
 
-std::vector<Outcome> FilteredSample(const Style& style, const Texel& sample, const Colour& below) {
+Outcomes FilteredSample(const Style& style, const Texel& sample, const Colour& below) {
   if (style.blend == Blend::Alpha) return {Outcome{Over(style, sample, below), kMixLevels}};
   const bool drawn = sample.a >= 128;
   const bool on_threshold = std::abs(sample.a - 127.5) <= kMixLevels;
   if (!drawn && !on_threshold) return {Untouched(below)};
   const Outcome replaced{
       Tinted(style, sample.r * 255 / sample.a, sample.g * 255 / sample.a, sample.b * 255 / sample.a),
-      kMixLevels * 255 / sample.a};
+      kMixLevels};
   if (!on_threshold) return {replaced};
   if (drawn) return {replaced, Untouched(below)};
   return {Untouched(below), replaced};
 }
 
 // The outcome where the centre lands exactly at (lx, ly).
-std::vector<Outcome> OutcomesAt(const Picture& picture, const Style& style, double lx, double ly,
+Outcomes OutcomesAt(const Picture& picture, const Style& style, double lx, double ly,
                                 const Colour& below, bool exact_mapping) {
   if (!Inside(picture, lx, ly)) return {Untouched(below)};
   if (style.sampling == Sampling::Nearest) {
@@ -150,12 +150,6 @@ std::vector<Outcome> OutcomesAt(const Picture& picture, const Style& style, doub
     return OneTexel(style, StraightTexel(picture, static_cast<int>(u), static_cast<int>(v)), below);
   }
   return FilteredSample(style, BilinearSample(picture, lx, ly), below);
-}
-
-bool SameOutcome(const Outcome& a, const Outcome& b) {
-  constexpr double kClose = 1e-6;
-  return a.tolerance == b.tolerance && std::abs(a.colour.r - b.colour.r) < kClose &&
-         std::abs(a.colour.g - b.colour.g) < kClose && std::abs(a.colour.b - b.colour.b) < kClose;
 }
 
 bool DegenerateScale(const Pose& pose) {
@@ -176,6 +170,17 @@ void AroundTies(const Pose& pose, const Turn& turn, const Local& centre, AtPoint
 }
 
 }  // namespace
+
+void Outcomes::Add(const Outcome& outcome) {
+  constexpr double kClose = 1e-6;
+  for (const Outcome& seen : *this) {
+    if (seen.tolerance == outcome.tolerance && std::abs(seen.colour.r - outcome.colour.r) < kClose &&
+        std::abs(seen.colour.g - outcome.colour.g) < kClose && std::abs(seen.colour.b - outcome.colour.b) < kClose) {
+      return;
+    }
+  }
+  items_[static_cast<std::size_t>(count_++)] = outcome;
+}
 
 Picture Picture::FromFrame(const platform::Frame& frame) {
   Picture picture;
@@ -203,17 +208,15 @@ Picture Picture::FromText(std::string_view text) {
   return picture;
 }
 
-std::vector<Outcome> PixelOutcomes(const Picture& picture, const Pose& pose, const Style& style, int px, int py,
+Outcomes PixelOutcomes(const Picture& picture, const Pose& pose, const Style& style, int px, int py,
                                    const Colour& below) {
   if (DegenerateScale(pose) || picture.width <= 0 || picture.height <= 0) return {Untouched(below)};
   const Turn turn = TurnOf(pose.rotation_deg);
   const Local centre = ToPicture(pose, turn, px + 0.5, py + 0.5);
-  std::vector<Outcome> outcomes;
+  Outcomes outcomes;
   AroundTies(pose, turn, centre, [&](double lx, double ly) {
     for (const Outcome& outcome : OutcomesAt(picture, style, lx, ly, below, MappingIsExact(pose, turn))) {
-      const bool known = std::any_of(outcomes.begin(), outcomes.end(),
-                                     [&](const Outcome& seen) { return SameOutcome(seen, outcome); });
-      if (!known) outcomes.push_back(outcome);
+      outcomes.Add(outcome);
     }
   });
   return outcomes;

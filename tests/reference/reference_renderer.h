@@ -20,7 +20,9 @@
 // It reads texels from platform::Frame and glyph bits from the font table,
 // and shares no code with the canvas or the overlap test.
 
+#include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <string_view>
 #include <vector>
 
@@ -65,17 +67,35 @@ struct Style {
 // A texel shown as it is (nearest sampling, a sample on a texel centre,
 // text) allows one level of rounding, and none where nothing is rounded
 // at all: the pixel untouched, or a texel of alpha 0 or 255, or a mask
-// draw. A filtered sample between texel centres is an 8-bit fixed-point
-// mix (positions and weights in 1/256 of a texel, premultiplied bytes):
-// it may be kMixLevels off in any channel, alpha included; under mask
-// blending its straight colour is that mix divided by its alpha, so the
-// allowance grows by 255 / alpha.
+// draw. A filtered mix between texel centres allows kMixLevels: the canvas
+// resolves sample positions to 1/256 of a texel and keeps premultiplied
+// texels in bytes, and each may cost half a level at the sharpest edge on
+// top of the rounding of the result.
 inline constexpr double kTexelLevels = 1;
-inline constexpr double kMixLevels = 3;
+inline constexpr double kMixLevels = 2;
 
 struct Outcome {
   Colour colour;
   double tolerance = 0;
+};
+
+// A few outcomes, none twice; kept inline, since every pixel of every
+// sweep asks for them.
+class Outcomes {
+ public:
+  Outcomes() = default;
+  Outcomes(std::initializer_list<Outcome> outcomes) {
+    for (const Outcome& outcome : outcomes) Add(outcome);
+  }
+  void Add(const Outcome& outcome);
+  const Outcome* begin() const { return items_.data(); }
+  const Outcome* end() const { return items_.data() + count_; }
+  const Outcome& front() const { return items_[0]; }
+
+ private:
+  static constexpr int kMost = 18;  // two at each of nine points around a tie
+  std::array<Outcome, kMost> items_{};
+  int count_ = 0;
 };
 
 // Every result the rules allow for pixel (px, py), which showed `below`
@@ -87,7 +107,7 @@ struct Outcome {
 //     so either texel, or either of covered and not covered, is right;
 //   - mask blending of a filtered sample whose alpha lies within kMixLevels
 //     of the threshold between 127 and 128: drawn or not drawn.
-std::vector<Outcome> PixelOutcomes(const Picture& picture, const Pose& pose, const Style& style, int px, int py,
+Outcomes PixelOutcomes(const Picture& picture, const Pose& pose, const Style& style, int px, int py,
                                    const Colour& below);
 
 // How far from a texel edge, in texels, a centre counts as on the edge.
