@@ -117,10 +117,10 @@ struct Tint {
   bool white;
 };
 
-// (value + 127) / 255, by shifts so that pixel loops vectorise; exact for
-// every value below 65663, which holds every channel times a weight or tint
-// of at most 255 and the sum of a premultiplied source and a kept
-// destination.
+// (value + 127) / 255, by shifts so that pixel loops vectorise. Exact below
+// 65663, which holds a channel times a tint and a premultiplied source over
+// a kept destination (a premultiplied channel never exceeds its alpha);
+// anything larger gives 256 or more either way, and the blend clamps it.
 inline std::uint32_t Div255(std::uint32_t value) {
   const std::uint32_t v = value + 128u;
   return (v + (v >> 8)) >> 8;
@@ -144,9 +144,9 @@ inline std::uint32_t RgbaToArgb(std::uint32_t word) {
   return (word & 0xFF00FF00u) | ((word & 0xFFu) << 16) | ((word >> 16) & 0xFFu);
 }
 
-// The row writers. Both take the source as words in the final form and
-// write every pixel of the run with the same arithmetic, with no branch,
-// so the compiler can vectorise them.
+// The row writers take their source as words in the final form and give
+// every pixel of a run the same arithmetic, a select rather than a branch,
+// so the compiler vectorises them.
 
 constexpr int kMaskBlock = 64;
 
