@@ -135,9 +135,12 @@ void Platform::StartAudioOnce() {
 
 SoundRef Platform::LoadSound(const std::string& path, bool looping) {
   StartAudioOnce();
-  const FileReadResult file = ReadWholeFile(path);
+  FileReadResult file = ReadWholeFile(path);
   if (!file.ok) return nullptr;
-  const std::vector<std::uint8_t>& bytes = file.bytes;
+  std::vector<std::uint8_t>& bytes = file.bytes;
+  if (StartsWith(bytes, "OggS")) {
+    if (SoundRef music = OpenMusicStream(bytes, looping)) return music;
+  }
   PcmData pcm;
   bool decoded = false;
   if (StartsWith(bytes, "OggS")) {
@@ -147,6 +150,20 @@ SoundRef Platform::LoadSound(const std::string& path, bool looping) {
   }
   if (!decoded) return nullptr;
   return std::make_shared<const Sound>(ConvertPcm(std::move(pcm), mixer_.OutputRate(), looping));
+}
+
+SoundRef Platform::OpenMusicStream(std::vector<std::uint8_t>& bytes, bool looping) {
+  // Long music decodes as it plays; a short Ogg, or one that will not
+  // stream, is decoded whole like any effect.
+  std::shared_ptr<MusicStream> stream =
+      MusicStream::Open(bytes, mixer_.OutputRate(), looping, kStreamFromFrames);
+  if (!stream) return nullptr;
+  if (audio_running_) music_feeder_.Add(stream);
+  auto sound = std::make_shared<Sound>();
+  sound->rate = mixer_.OutputRate();
+  sound->looping = looping;
+  sound->stream = std::move(stream);
+  return sound;
 }
 
 int Platform::NewChannel() { return mixer_.AllocateChannel(); }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "backend.h"
 #include "canvas.h"
@@ -15,6 +16,7 @@
 #include "keyboard.h"
 #include "random.h"
 #include "sound.h"
+#include "stream_feeder.h"
 #include "timing.h"
 
 namespace platform {
@@ -99,6 +101,7 @@ class Platform {
 
  private:
   void StartAudioOnce();
+  SoundRef OpenMusicStream(std::vector<std::uint8_t>& bytes, bool looping);
 
   Backend& backend_;
   Canvas canvas_;
@@ -107,6 +110,8 @@ class Platform {
   FramePacer pacer_;
   std::unique_ptr<RandomSource> random_;
   Mixer mixer_;
+  // Goes before the mixer, whose voices may hold the streams it feeds.
+  StreamFeeder music_feeder_;
   Rgb mask_color_{0, 0, 0};
   bool audio_started_ = false;
   bool audio_running_ = false;

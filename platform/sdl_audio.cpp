@@ -2,7 +2,11 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
 
 namespace platform {
 
@@ -12,6 +16,39 @@ namespace {
 // may still choose its own rate.
 constexpr int kWantedRate = 44100;
 constexpr int kBufferFrames = 1024;  // about 23 ms at 44.1 kHz
+
+bool HasSoundCard() {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/snd", error)) {
+    if (entry.path().filename().string().starts_with("pcm")) return true;
+  }
+  return false;
+}
+
+// sndio without its server falls back on ALSA.
+bool HasSndioServer() {
+  std::error_code error;
+  return std::getenv("AUDIODEVICE") != nullptr || std::filesystem::exists("/tmp/sndio", error);
+}
+
+// Without a sound card, ALSA's library prints a screenful of errors while
+// SDL tries its default device, where the other drivers fail quietly. So
+// ALSA (and sndio, which would reach it) is left out of SDL's choice then;
+// SDL_AUDIODRIVER set by the user still wins, and with a card nothing
+// changes.
+void LeaveOutAlsaWithoutACard() {
+  if (HasSoundCard()) return;
+  const bool sndio_server = HasSndioServer();
+  std::string drivers;
+  for (int i = 0; i < SDL_GetNumAudioDrivers(); ++i) {
+    const std::string name = SDL_GetAudioDriver(i);
+    // disk and dummy are only ever chosen by name.
+    if (name == "alsa" || (name == "sndio" && !sndio_server) || name == "disk" || name == "dummy") continue;
+    if (!drivers.empty()) drivers += ',';
+    drivers += name;
+  }
+  if (!drivers.empty()) SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, drivers.c_str(), SDL_HINT_DEFAULT);
+}
 }  // namespace
 
 SdlAudio::~SdlAudio() {
@@ -25,6 +62,7 @@ bool SdlAudio::Start(Mixer& mixer, int& device_rate) {
     return true;
   }
   if (SDL_WasInit(SDL_INIT_AUDIO) == 0) {
+    LeaveOutAlsaWithoutACard();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
       error_ = SDL_GetError();
       return false;

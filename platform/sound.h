@@ -1,7 +1,8 @@
 #pragma once
-// Sounds, channels and the mixer. Sounds are decoded and converted to the
-// output format (stereo float at the device rate) when they are loaded, so
-// the audio thread only adds samples.
+// Sounds, channels and the mixer. Short sounds are decoded and converted to
+// the output format (stereo float at the device rate) when they are loaded;
+// long music streams, decoded ahead of the audio thread into a ring buffer.
+// Either way the audio thread only adds samples.
 
 #include <cstddef>
 #include <cstdint>
@@ -10,18 +11,29 @@
 #include <string>
 #include <vector>
 
+#include "limiter.h"
+#include "music_stream.h"
+
 namespace platform {
 
 // Longest sound kept, in frames (ten minutes at 48 kHz). A few bytes of
 // Ogg can claim hours of audio; this bounds the memory a file can cost.
 inline constexpr std::size_t kMaxSoundFrames = 600 * 48000;
 
+// Oggs at least this long (at their own rate) stream instead of being
+// decoded whole at load.
+inline constexpr std::size_t kStreamFromFrames = 5 * 44100;
+
 struct Sound {
   int rate = 0;               // frames a second
-  std::vector<float> frames;  // interleaved stereo, -1..1
+  std::vector<float> frames;  // interleaved stereo, -1..1; empty when streamed
   bool looping = false;
+  // Set for streamed music, which plays as one voice at a time: playing it
+  // again moves it and starts it over.
+  std::shared_ptr<MusicStream> stream;
 
   std::size_t FrameCount() const { return frames.size() / 2; }
+  bool Playable() const { return stream != nullptr || FrameCount() > 0; }
 };
 using SoundRef = std::shared_ptr<const Sound>;
 
@@ -60,7 +72,10 @@ class Mixer {
   Mixer(const Mixer&) = delete;
   Mixer& operator=(const Mixer&) = delete;
 
-  void SetOutputRate(int rate) { output_rate_ = rate; }
+  void SetOutputRate(int rate) {
+    output_rate_ = rate;
+    limiter_.SetRate(rate);
+  }
   int OutputRate() const { return output_rate_; }
 
   // A channel for one voice at a time.
@@ -73,19 +88,28 @@ class Mixer {
   // Gives the voice's channel, or 0 for a null or empty sound.
   int PlayFree(const SoundRef& sound);
 
-  // Adds every voice into out (frames stereo frames, overwritten), clamps
-  // once at the end, and drops voices that ended.
+  // Adds every voice into out (frames stereo frames, overwritten), passes
+  // the sum through the limiter, and drops voices that ended. A streamed
+  // voice whose ring has run dry adds silence and goes on where it was.
   void Mix(float* out, int frames);
   std::size_t VoiceCount() const;
+  // Frames the voice on channel has been mixed for since it started (loops
+  // and dry spells included), or -1 when the channel is silent.
+  std::int64_t FramesPlayed(int channel) const;
+  float LimiterGain() const;
 
  private:
   struct Voice {
     SoundRef sound;
     std::size_t position = 0;
     int channel = 0;
+    std::int64_t played = 0;
+    bool ended = false;
   };
 
   void StartVoice(const SoundRef& sound, int channel);
+  void StopStreamVoice(const MusicStream& stream);
+  static void MixVoice(Voice& voice, float* out, std::size_t count);
 
   mutable std::mutex mutex_;  // held only for list edits and one Mix call
   std::vector<Voice> voices_;
@@ -93,6 +117,7 @@ class Mixer {
   // audio thread never frees memory.
   std::vector<SoundRef> retired_;
   std::vector<SoundRef> releasing_;  // game thread only: freed after unlocking
+  Limiter limiter_;  // audio thread, under mutex_
   int output_rate_ = 48000;
   int next_channel_ = 1;
   int next_free_channel_ = kFreeChannelBase;

@@ -1,16 +1,14 @@
-#include <vorbis/codec.h>
-#include <vorbis/vorbisfile.h>
-
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
+#include "ogg_memory.h"
 #include "sound.h"
 
 namespace platform {
 namespace {
 
-constexpr int kMaxRate = 384000;
+using ogg::kMaxRate;
+using ogg::Sanitize;
 
 std::uint16_t Read16(const std::uint8_t* p) {
   return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
@@ -22,12 +20,6 @@ std::uint32_t Read32(const std::uint8_t* p) {
 }
 
 bool IsId(const std::uint8_t* p, const char* id) { return std::memcmp(p, id, 4) == 0; }
-
-// Corrupt streams can decode to anything; keep the mixer's input finite.
-float Sanitize(float v) {
-  if (!(v == v)) return 0.0f;  // NaN
-  return std::clamp(v, -1.0f, 1.0f);
-}
 
 struct WavFormat {
   int channels = 0;
@@ -56,47 +48,6 @@ bool ParseFmt(const std::uint8_t* p, std::size_t size, WavFormat& fmt) {
   if (fmt.bits != 8 && fmt.bits != 16) return false;
   fmt.rate = static_cast<int>(rate);
   return true;
-}
-
-// vorbisfile reads through these from a buffer in memory.
-struct MemoryReader {
-  const std::uint8_t* data;
-  std::size_t size;
-  std::size_t pos;
-};
-
-std::size_t ReadMemory(void* dst, std::size_t item, std::size_t count, void* source) {
-  auto* r = static_cast<MemoryReader*>(source);
-  if (item == 0) return 0;
-  const std::size_t items = std::min(count, (r->size - r->pos) / item);
-  std::memcpy(dst, r->data + r->pos, items * item);
-  r->pos += items * item;
-  return items;
-}
-
-int SeekMemory(void* source, ogg_int64_t offset, int whence) {
-  auto* r = static_cast<MemoryReader*>(source);
-  ogg_int64_t base = 0;
-  switch (whence) {
-    case SEEK_SET: base = 0; break;
-    case SEEK_CUR: base = static_cast<ogg_int64_t>(r->pos); break;
-    case SEEK_END: base = static_cast<ogg_int64_t>(r->size); break;
-    default: return -1;
-  }
-  const ogg_int64_t size = static_cast<ogg_int64_t>(r->size);
-  if (offset < -base || offset > size - base) return -1;
-  r->pos = static_cast<std::size_t>(base + offset);
-  return 0;
-}
-
-long TellMemory(void* source) { return static_cast<long>(static_cast<MemoryReader*>(source)->pos); }
-
-// Vorbis channel order puts the centre second from three channels up
-// (L C R ...) and keeps L R first only for two and four channels.
-int RightChannelOf(int channels) {
-  if (channels == 1) return 0;
-  if (channels == 2 || channels == 4) return 1;
-  return 2;
 }
 
 }  // namespace
@@ -152,10 +103,9 @@ bool DecodeOgg(const std::uint8_t* data, std::size_t size, PcmData& out) {
   out = PcmData{};
   if (data == nullptr || size == 0) return false;
 
-  MemoryReader reader{data, size, 0};
-  const ov_callbacks callbacks{ReadMemory, SeekMemory, nullptr, TellMemory};
+  ogg::MemoryReader reader{data, size, 0};
   OggVorbis_File file;
-  if (ov_open_callbacks(&reader, &file, nullptr, 0, callbacks) != 0) return false;
+  if (ov_open_callbacks(&reader, &file, nullptr, 0, ogg::kMemoryCallbacks) != 0) return false;
 
   const vorbis_info* info = ov_info(&file, -1);
   if (info == nullptr || info->channels < 1 || info->rate < 1 || info->rate > kMaxRate) {
@@ -175,16 +125,13 @@ bool DecodeOgg(const std::uint8_t* data, std::size_t size, PcmData& out) {
     out.samples.reserve(std::min(claimed_samples, max_samples));
   }
 
-  // A damaged stream may report holes forever without moving on; give up
-  // after this many in a row.
-  constexpr int kMaxHolesInARow = 1 << 16;
   int holes = 0;
   while (out.samples.size() < max_samples) {
     float** pcm = nullptr;
     int link = 0;
     const long got = ov_read_float(&file, &pcm, 4096, &link);
     if (got == OV_HOLE) {
-      if (++holes > kMaxHolesInARow) break;
+      if (++holes > ogg::kMaxHolesInARow) break;
       continue;
     }
     if (got <= 0) break;  // end of stream, or damage past repair: keep what came
@@ -193,7 +140,7 @@ bool DecodeOgg(const std::uint8_t* data, std::size_t size, PcmData& out) {
     // A chained stream that changes rate would play at the wrong speed.
     if (part == nullptr || part->rate != rate || part->channels < 1) break;
     const int left = 0;
-    const int right = RightChannelOf(part->channels);
+    const int right = ogg::RightChannelOf(part->channels);
     const std::size_t room = (max_samples - out.samples.size()) / static_cast<std::size_t>(out.channels);
     const std::size_t frames = std::min(static_cast<std::size_t>(got), room);
     for (std::size_t i = 0; i < frames; ++i) {

@@ -454,13 +454,14 @@ TEST(Mixer, TwoVoicesSum) {
   for (float v : MixFrames(mixer, 100)) ASSERT_FLOAT_EQ(v, -0.25f);
 }
 
-TEST(Mixer, EightFullScaleVoicesClampInsteadOfWrapping) {
+TEST(Mixer, EightFullScaleVoicesAreLimitedInsteadOfWrapping) {
   for (float level : {1.0f, -1.0f}) {
     Mixer mixer;
     const SoundRef bang = Constant(level, 256);
     for (int i = 0; i < 8; ++i) mixer.PlayFree(bang);
     EXPECT_EQ(mixer.VoiceCount(), 8u);
-    for (float v : MixFrames(mixer, 256)) ASSERT_EQ(v, level);
+    // A sum of 8 comes out just under full scale, with its sign.
+    for (float v : MixFrames(mixer, 256)) ASSERT_NEAR(v, 0.999f * level, 1e-6);
   }
 }
 
