@@ -33,6 +33,7 @@ class RealClockBackend final : public platform::Backend {
   void Present(const platform::Canvas&) override { shown_at.push_back(NowMicros()); }
   void HideMousePointer() override {}
   void PumpEvents(platform::Keyboard&) override {}
+  void WaitForInput(std::int64_t deadline) override { SleepUntilMicros(deadline); }
   std::int64_t NowMicros() override {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);

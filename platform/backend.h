@@ -4,6 +4,7 @@
 // virtual clock with scripted key events.
 
 #include <cstdint>
+#include <limits>
 #include <string>
 
 namespace platform {
@@ -31,6 +32,11 @@ class Backend {
 
   // Hands every pending input event to the keyboard.
   virtual void PumpEvents(Keyboard& keyboard) = 0;
+  // Sleeps until input is pending (for the next PumpEvents to take in) or
+  // NowMicros() >= deadline, whichever comes first; returns at once when
+  // input is already pending.
+  static constexpr std::int64_t kNoDeadline = std::numeric_limits<std::int64_t>::max();
+  virtual void WaitForInput(std::int64_t deadline) = 0;
 
   // A monotonic count of microseconds. Its origin is arbitrary.
   virtual std::int64_t NowMicros() = 0;

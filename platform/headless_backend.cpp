@@ -1,5 +1,8 @@
 #include "headless_backend.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "keyboard.h"
 
 namespace platform {
@@ -44,21 +47,23 @@ bool HeadlessBackend::Due(const Pending& pending) const {
 
 void HeadlessBackend::PumpEvents(Keyboard& keyboard) {
   while (!script_.empty() && Due(script_.front())) {
-    const ScriptedEvent event = script_.front().event;
+    const ScriptedEvent event = std::move(script_.front().event);
     script_.pop_front();
     last_activity_us_ = now_us_;
+    const int id = event.KeyId();
     switch (event.type) {
       case ScriptedEvent::Type::KeyDown:
-        keyboard.KeyDown(event.key, false);
-        break;
       case ScriptedEvent::Type::KeyRepeat:
-        keyboard.KeyDown(event.key, true);
+        keyboard.KeyDown(id, event.key, keys_down_at_focus_.Classify(id, event.type == ScriptedEvent::Type::KeyRepeat));
         break;
       case ScriptedEvent::Type::KeyUp:
-        keyboard.KeyUp(event.key);
+        keys_down_at_focus_.Released(id);
+        keyboard.KeyUp(id);
         break;
       case ScriptedEvent::Type::FocusChange:
-        keyboard.ReleaseAll();
+        keyboard.FocusChanged();
+        keys_down_at_focus_.Clear();
+        for (int down : event.keys_down) keys_down_at_focus_.MarkDown(down);
         break;
     }
   }
@@ -70,6 +75,20 @@ void HeadlessBackend::SleepUntilMicros(std::int64_t deadline) {
   // next event waits for frames that a waiting game will never show.
   const bool stuck = script_.empty() || (script_.front().after_frame >= 0 && !Due(script_.front()));
   if (stuck && now_us_ - last_activity_us_ > idle_limit_ms * 1000) throw HeadlessStop();
+}
+
+void HeadlessBackend::WaitForInput(std::int64_t deadline) {
+  if (!script_.empty() && Due(script_.front())) return;
+  std::int64_t wake_us = deadline;
+  // An event due after some frames never comes while the game waits.
+  if (!script_.empty() && script_.front().after_frame < 0) {
+    wake_us = std::min(wake_us, script_.front().event.at_ms * 1000);
+  }
+  if (wake_us == kNoDeadline) {
+    now_us_ = std::max(now_us_, last_activity_us_ + idle_limit_ms * 1000 + 1000);
+    throw HeadlessStop();
+  }
+  SleepUntilMicros(wake_us);
 }
 
 bool HeadlessBackend::StartAudio(Mixer&, int& device_rate) {

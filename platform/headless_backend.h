@@ -8,16 +8,36 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "backend.h"
+#include "keys_down_at_focus.h"
 
 namespace platform {
 
 struct ScriptedEvent {
   enum class Type { KeyDown, KeyUp, KeyRepeat, FocusChange };
+
+  ScriptedEvent() = default;
+  ScriptedEvent(std::int64_t at, Type what, int code, int physical_key = -1)
+      : at_ms(at), type(what), key(code), key_id(physical_key) {}
+  static ScriptedEvent FocusChangeAt(std::int64_t at, std::vector<int> down) {
+    ScriptedEvent event(at, Type::FocusChange, 0);
+    event.keys_down = std::move(down);
+    return event;
+  }
+
   std::int64_t at_ms = 0;  // virtual time at which it arrives
   Type type = Type::KeyDown;
-  int key = 0;
+  int key = 0;  // the code the games ask for
+  // Which physical key; -1 stands for the key whose identity is its code.
+  int key_id = -1;
+  // FocusChange: the identities of the keys already down as the focus
+  // changes, as a window system reports them then.
+  std::vector<int> keys_down;
+
+  int KeyId() const { return key_id >= 0 ? key_id : key; }
 };
 
 // Thrown out of a wait when the test has seen enough: the script is spent
@@ -64,6 +84,10 @@ class HeadlessBackend final : public Backend {
   void Present(const Canvas& canvas) override;
   void HideMousePointer() override { mouse_hidden_ = true; }
   void PumpEvents(Keyboard& keyboard) override;
+  // Jumps the clock to the next scripted event that comes by time, or to
+  // the deadline; with neither, nothing could ever end the wait, and the
+  // run stops once it has idled past the limit.
+  void WaitForInput(std::int64_t deadline) override;
   std::int64_t NowMicros() override { return now_us_; }
   void SleepUntilMicros(std::int64_t deadline) override;
   bool StartAudio(Mixer& mixer, int& device_rate) override;
@@ -79,6 +103,7 @@ class HeadlessBackend final : public Backend {
   bool Due(const Pending& pending) const;
 
   std::deque<Pending> script_;
+  KeysDownAtFocus keys_down_at_focus_;
   std::int64_t now_us_;
   std::int64_t frames_shown_ = 0;
   std::int64_t last_activity_us_;

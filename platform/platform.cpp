@@ -10,9 +10,6 @@ namespace platform {
 
 namespace {
 
-// How often loops that wait for something look again.
-constexpr int kPollMillis = 2;
-
 bool StartsWith(const std::vector<std::uint8_t>& bytes, const char* magic) {
   for (std::size_t i = 0; magic[i] != '\0'; ++i) {
     if (i >= bytes.size() || bytes[i] != static_cast<std::uint8_t>(magic[i])) return false;
@@ -94,9 +91,9 @@ int Platform::WaitForKey() {
   backend_.PumpEvents(keyboard_);
   const std::uint64_t presses_before = keyboard_.PressCount();
   while (true) {
+    backend_.WaitForInput(Backend::kNoDeadline);
     backend_.PumpEvents(keyboard_);
     if (keyboard_.PressCount() != presses_before) return keyboard_.LastPressedKey();
-    Nap(kPollMillis);
   }
 }
 
@@ -122,8 +119,6 @@ std::int64_t Platform::WaitTimer(TickTimer& timer) {
 void Platform::Pause(int milliseconds) {
   backend_.SleepUntilMicros(backend_.NowMicros() + static_cast<std::int64_t>(milliseconds) * 1000);
 }
-
-void Platform::Nap(int milliseconds) { Pause(milliseconds); }
 
 void Platform::StartAudioOnce() {
   if (audio_started_) return;

@@ -68,6 +68,9 @@ class Platform {
   int KeyHits(int key);
   // Returns once a key is newly pressed after the call began; gives its code.
   int WaitForKey();
+  // Sleeps until new input arrives; the next ask takes it in. For loops
+  // that ask for keys until the one they want comes.
+  void WaitForInput() { backend_.WaitForInput(Backend::kNoDeadline); }
   Keyboard& keyboard() { return keyboard_; }
   void PumpEvents() { backend_.PumpEvents(keyboard_); }
 
@@ -79,8 +82,6 @@ class Platform {
   TimerRef CreateTimer(double hz);
   std::int64_t WaitTimer(TickTimer& timer);
   void Pause(int milliseconds);
-  // Sleeps for a short while; used by loops that poll.
-  void Nap(int milliseconds);
 
   // Random numbers
   RandomSource& random() { return *random_; }

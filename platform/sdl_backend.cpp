@@ -3,11 +3,17 @@
 #include <SDL.h>
 #include <time.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 
 #include "canvas.h"
 #include "keyboard.h"
+#include "keys_down_at_focus.h"
 #include "sdl_audio.h"
+
+// Last: the X11 headers it brings define short macro names.
+#include <SDL_syswm.h>
 
 namespace platform {
 
@@ -23,7 +29,7 @@ int VirtualKey(SDL_Keycode key) {
     case SDLK_RETURN:
     case SDLK_KP_ENTER: return vk::kEnter;
     case SDLK_LSHIFT:
-    case SDLK_RSHIFT: return 16;
+    case SDLK_RSHIFT: return vk::kShift;
     case SDLK_LCTRL:
     case SDLK_RCTRL: return 17;
     case SDLK_LALT:
@@ -42,9 +48,72 @@ int VirtualKey(SDL_Keycode key) {
     case SDLK_DOWN: return vk::kDown;
     case SDLK_INSERT: return 45;
     case SDLK_DELETE: return 46;
-    default: return 255;  // any other key still ends a wait for a key
+    default: return vk::kOther;
   }
 }
+
+// Tells a key-down that SDL passes on from the window system apart from one
+// it makes up, and knows which keys the window system reported down when
+// the focus came. SDL forgets its key state on focus changes, so the next
+// auto-repeat of a key held across one reaches us as a fresh press; and when
+// the focus comes it makes up presses of modifier keys that are down. Neither
+// was pressed while we listened.
+class KeyDownOrigin {
+ public:
+  // Every window-system event reaches us just before the SDL events made
+  // from it.
+  void WindowSystemEvent(const SDL_SysWMmsg& message) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    if (message.subsystem != SDL_SYSWM_X11) return;
+    const XEvent& event = message.msg.x11.event;
+    seen_window_system_ = true;
+    press_pending_ = false;
+    after_focus_came_ = event.type == FocusIn || event.type == KeymapNotify;
+    switch (event.type) {
+      case KeymapNotify:
+        down_at_focus_.Clear();
+        // The first byte stands for key numbers 0 to 7, which no key has.
+        for (int keycode = 8; keycode < 256; ++keycode) {
+          if ((event.xkeymap.key_vector[keycode / 8] >> (keycode % 8)) & 1) down_at_focus_.MarkDown(keycode);
+        }
+        break;
+      case KeyPress:
+        press_pending_ = true;
+        pending_keycode_ = static_cast<int>(event.xkey.keycode);
+        break;
+      case KeyRelease:
+        down_at_focus_.Released(static_cast<int>(event.xkey.keycode));
+        break;
+      default:
+        break;
+    }
+#else
+    (void)message;
+#endif
+  }
+
+  KeyDownKind Classify(const SDL_KeyboardEvent& key) {
+    const bool repeat = key.repeat != 0;
+    // Without the window system's events there is only SDL's word for it.
+    if (!seen_window_system_) return repeat ? KeyDownKind::kRepeat : KeyDownKind::kPress;
+    if (press_pending_) {
+      press_pending_ = false;
+      return down_at_focus_.Classify(pending_keycode_, repeat);
+    }
+    // Made up as the focus came: a key that was down then.
+    if (after_focus_came_) return KeyDownKind::kAlreadyDown;
+    // An input method can take a key press and have SDL pass it on
+    // without the window system's event; then only SDL knows.
+    return repeat ? KeyDownKind::kRepeat : KeyDownKind::kPress;
+  }
+
+ private:
+  KeysDownAtFocus down_at_focus_;  // by the window system's key numbers
+  bool seen_window_system_ = false;
+  bool press_pending_ = false;  // a key press came, its SDL key-down not yet
+  bool after_focus_came_ = false;  // the last window-system event brought the focus
+  int pending_keycode_ = 0;
+};
 
 }  // namespace
 
@@ -55,6 +124,7 @@ struct SdlBackend::State {
   int width = 0;
   int height = 0;
   bool video_up = false;
+  KeyDownOrigin key_down_origin;
   std::unique_ptr<SdlAudio> audio = std::make_unique<SdlAudio>();
 
   void DestroyDisplay() {
@@ -87,6 +157,33 @@ SdlBackend::~SdlBackend() {
 
 namespace {
 
+// The canvas holds 0xAARRGGBB words, always opaque: the byte layout of both
+// ARGB8888 and RGB888 (whose top byte SDL ignores). A texture in the
+// window's own format makes each present a plain copy; SDL converts every
+// pixel of any other.
+Uint32 TextureFormatFor(SDL_Window* window) {
+  const Uint32 window_format = SDL_GetWindowPixelFormat(window);
+  if (window_format == SDL_PIXELFORMAT_RGB888 || window_format == SDL_PIXELFORMAT_ARGB8888) return window_format;
+  return SDL_PIXELFORMAT_ARGB8888;
+}
+
+SDL_Texture* CreateFrameTexture(SDL_Renderer* renderer, Uint32 format, int width, int height) {
+  SDL_Texture* texture = SDL_CreateTexture(renderer, format, SDL_TEXTUREACCESS_STREAMING, width, height);
+  if (!texture && format != SDL_PIXELFORMAT_ARGB8888) {
+    texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
+  }
+  // Opaque frames need no blending, and blending would cost a pass per pixel.
+  if (texture) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
+  return texture;
+}
+
+// The hint about DISPLAY helps only where it is missing; where it is set,
+// the message names the display that could not be reached.
+std::string NoDisplayMessage(const char* display) {
+  if (display == nullptr || *display == '\0') return "no display to open a window on (is DISPLAY set?)";
+  return std::string("no display to open a window on (cannot reach DISPLAY ") + display + ")";
+}
+
 bool PickExactMode(int display, const DisplayMode& mode, SDL_DisplayMode& found) {
   const int count = SDL_GetNumDisplayModes(display);
   for (int i = 0; i < count; ++i) {
@@ -111,12 +208,13 @@ bool SdlBackend::OpenDisplay(const DisplayMode& mode, std::string& error) {
       return false;
     }
     s.video_up = true;
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     // With no display SDL falls back to drawing off screen, where nobody
     // could play; only a test that asks for such a driver gets one.
     const char* driver = SDL_GetCurrentVideoDriver();
     const bool asked_for = SDL_getenv("SDL_VIDEODRIVER") != nullptr;
     if (!asked_for && driver != nullptr && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0)) {
-      error = "no display to open a window on (is DISPLAY set?)";
+      error = NoDisplayMessage(SDL_getenv("DISPLAY"));
       return false;
     }
   }
@@ -146,8 +244,7 @@ bool SdlBackend::OpenDisplay(const DisplayMode& mode, std::string& error) {
   }
   // Letterboxes the frame when the display is not the frame's size.
   SDL_RenderSetLogicalSize(s.renderer, mode.width, mode.height);
-  s.texture = SDL_CreateTexture(s.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, mode.width,
-                                mode.height);
+  s.texture = CreateFrameTexture(s.renderer, TextureFormatFor(s.window), mode.width, mode.height);
   if (!s.texture) {
     error = std::string("cannot create a texture: ") + SDL_GetError();
     s.DestroyDisplay();
@@ -166,7 +263,13 @@ void SdlBackend::Present(const Canvas& canvas) {
   State& s = *state_;
   if (!s.texture || canvas.Width() != s.width || canvas.Height() != s.height) return;
   SDL_UpdateTexture(s.texture, nullptr, canvas.Pixels(), canvas.Width() * 4);
-  SDL_RenderClear(s.renderer);
+  // Only a letterboxed frame leaves bars to clear; otherwise the frame
+  // covers every pixel.
+  int output_w = 0;
+  int output_h = 0;
+  if (SDL_GetRendererOutputSize(s.renderer, &output_w, &output_h) != 0 || output_w != s.width || output_h != s.height) {
+    SDL_RenderClear(s.renderer);
+  }
   SDL_RenderCopy(s.renderer, s.texture, nullptr, nullptr);
   SDL_RenderPresent(s.renderer);
 }
@@ -175,18 +278,24 @@ void SdlBackend::HideMousePointer() { SDL_ShowCursor(SDL_DISABLE); }
 
 void SdlBackend::PumpEvents(Keyboard& keyboard) {
   if (!state_->video_up) return;
+  KeyDownOrigin& origin = state_->key_down_origin;
   SDL_Event event;
   while (SDL_PollEvent(&event)) {
     switch (event.type) {
+      case SDL_SYSWMEVENT:
+        if (event.syswm.msg != nullptr) origin.WindowSystemEvent(*event.syswm.msg);
+        break;
       case SDL_KEYDOWN:
-        keyboard.KeyDown(VirtualKey(event.key.keysym.sym), event.key.repeat != 0);
+        // Keys are told apart by where they are, but named by what they
+        // stand for in the layout.
+        keyboard.KeyDown(event.key.keysym.scancode, VirtualKey(event.key.keysym.sym), origin.Classify(event.key));
         break;
       case SDL_KEYUP:
-        keyboard.KeyUp(VirtualKey(event.key.keysym.sym));
+        keyboard.KeyUp(event.key.keysym.scancode);
         break;
       case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED || event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
-          keyboard.ReleaseAll();
+          keyboard.FocusChanged();
         }
         break;
       default:
@@ -195,6 +304,24 @@ void SdlBackend::PumpEvents(Keyboard& keyboard) {
         break;
     }
   }
+}
+
+void SdlBackend::WaitForInput(std::int64_t deadline) {
+  if (!state_->video_up) {
+    // No window, so no input can come.
+    if (deadline != kNoDeadline) SleepUntilMicros(deadline);
+    return;
+  }
+  // SDL blocks on the window system's connection here, so an idle wait
+  // costs no wake-ups at all.
+  if (deadline == kNoDeadline) {
+    SDL_WaitEvent(nullptr);
+    return;
+  }
+  const std::int64_t remaining_us = deadline - NowMicros();
+  if (remaining_us <= 0) return;
+  const std::int64_t remaining_ms = (remaining_us + 999) / 1000;
+  SDL_WaitEventTimeout(nullptr, static_cast<int>(std::min<std::int64_t>(remaining_ms, INT_MAX)));
 }
 
 std::int64_t SdlBackend::NowMicros() {

@@ -19,6 +19,7 @@ class SdlBackend final : public Backend {
   void Present(const Canvas& canvas) override;
   void HideMousePointer() override;
   void PumpEvents(Keyboard& keyboard) override;
+  void WaitForInput(std::int64_t deadline) override;
   std::int64_t NowMicros() override;
   void SleepUntilMicros(std::int64_t deadline) override;
   bool StartAudio(Mixer& mixer, int& device_rate) override;

@@ -11,9 +11,6 @@ using platform::vk::kEscape;
 using platform::vk::kN;
 using platform::vk::kY;
 
-// How long a pass of the fullscreen question sleeps when neither key came.
-constexpr int kQuestionNapMillis = 5;
-
 // Asks until N or Y was hit; true for fullscreen.
 bool AskFullscreen(platform::Platform& p) {
   p.DrawText("FULLSCREEN Y/N", 9, 9);
@@ -31,7 +28,8 @@ bool AskFullscreen(platform::Platform& p) {
       fullscreen = true;
     }
     if (answered) return fullscreen;
-    p.Nap(kQuestionNapMillis);
+    // Neither key came: nothing changes until more input arrives.
+    p.WaitForInput();
   }
 }
 
