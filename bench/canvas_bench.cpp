@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "platform/canvas.h"
 #include "platform/collide.h"
 #include "platform/image.h"
+#include "paired_timing.h"
 
 namespace {
 
@@ -58,6 +60,23 @@ void BM_Clear800x600(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_Clear800x600);
+
+// The clear against a memset of the same bytes.
+void BM_Clear800x600VsMemset(benchmark::State& state) {
+  Canvas canvas = Screen(800, 600);
+  std::vector<std::uint32_t> plain(800 * 600);
+  bench_support::TimeAgainstBaseline(
+      state,
+      [&] {
+        canvas.Clear();
+        benchmark::DoNotOptimize(canvas.Pixels());
+      },
+      [&] {
+        std::memset(plain.data(), 32, plain.size() * sizeof(plain[0]));
+        benchmark::DoNotOptimize(plain.data());
+      });
+}
+BENCHMARK(BM_Clear800x600VsMemset)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 void BM_Sprite32Turned37Filtered(benchmark::State& state) {
   Canvas canvas = Screen(800, 600);

@@ -4,9 +4,13 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "paired_timing.h"
 #include "platform/headless_backend.h"
 #include "scroll_shooter/game.h"
 
@@ -108,6 +112,27 @@ void BM_ScrollBackgroundOnWholeRows(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ScrollBackgroundOnWholeRows)->Unit(benchmark::kMicrosecond);
+
+// The same draw against a memcpy of the bytes it covers: the 480 rows of
+// the frame from row 240 on, into a buffer the size of the screen.
+void BM_ScrollBackgroundOnWholeRowsVsMemcpy(benchmark::State& state) {
+  Scene scene;
+  const platform::Frame& frame = scene.game.BackgroundImage->frames[0];
+  const std::size_t bytes = static_cast<std::size_t>(640) * 480 * 4;
+  const std::uint8_t* from = frame.rgba.data() + static_cast<std::size_t>(240) * frame.width * 4;
+  std::vector<std::uint32_t> screen(640 * 480);
+  bench_support::TimeAgainstBaseline(
+      state,
+      [&] {
+        scene.platform.DrawImage(*scene.game.BackgroundImage, 0.0f, -240.0f, 0);
+        benchmark::DoNotOptimize(scene.platform.canvas().Pixels());
+      },
+      [&] {
+        std::memcpy(screen.data(), from, bytes);
+        benchmark::DoNotOptimize(screen.data());
+      });
+}
+BENCHMARK(BM_ScrollBackgroundOnWholeRowsVsMemcpy)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 void BM_ScrollOverlayOnly(benchmark::State& state) {
   Scene scene;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <cwchar>
 
 #include "font.h"
 
@@ -49,22 +50,39 @@ bool IsFinite(const Placement& p) {
          std::isfinite(p.rotation_deg) && std::isfinite(p.scale_x) && std::isfinite(p.scale_y);
 }
 
-// Keeps in [first, end) the steps k with 0 <= base + k * step < size. The
-// estimate by division can be a step off at the edges; the corrections use
-// the very expression the pixel loops use, which is monotone in k.
-void NarrowAxis(double base, double step, int size, int& first, int& end) {
+// Keeps in [first, end) the steps k with 0 <= base + k * step < size,
+// starting from estimates a, b of the two ends. The steps inside form one
+// run (the expression is the one the pixel loops use, and it is monotone in
+// k), so walking from near estimates finds it exactly; a non-empty result is
+// exact whatever the estimates were.
+void SettleAxis(double base, double step, int size, int a, int b, int& first, int& end) {
   auto inside = [&](int k) {
     const double local = base + k * step;
     return local >= 0.0 && local < size;
   };
+  const int lo = first;
+  const int hi = end;
+  a = std::clamp(a, lo, hi);
+  b = std::clamp(b, lo, hi);
+  while (a < b && !inside(a)) ++a;
+  while (a > lo && inside(a - 1)) --a;
+  if (b < a) b = a;
+  while (b > a && !inside(b - 1)) --b;
+  while (b < hi && inside(b)) ++b;
+  first = a;
+  end = b;
+}
+
+// Estimates the ends by division; the estimate can be a step off at the
+// edges, which SettleAxis corrects.
+void NarrowAxis(double base, double step, int size, int& first, int& end) {
   if (step == 0.0) {
-    if (!inside(first)) {
+    const double local = base + first * step;
+    if (!(local >= 0.0 && local < size)) {
       end = first;
     }
     return;
   }
-  const int lo = first;
-  const int hi = end;
   double from = 0.0;
   double to = 0.0;
   if (step > 0.0) {
@@ -74,15 +92,7 @@ void NarrowAxis(double base, double step, int size, int& first, int& end) {
     from = std::floor((size - base) / step) + 1.0;
     to = std::floor(-base / step) + 1.0;
   }
-  int a = std::clamp(ClampToInt(from), lo, hi);
-  int b = std::clamp(ClampToInt(to), lo, hi);
-  while (a < b && !inside(a)) ++a;
-  while (a > lo && inside(a - 1)) --a;
-  if (b < a) b = a;
-  while (b > a && !inside(b - 1)) --b;
-  while (b < hi && inside(b)) ++b;
-  first = a;
-  end = b;
+  SettleAxis(base, step, size, ClampToInt(from), ClampToInt(to), first, end);
 }
 
 struct Target {
@@ -107,56 +117,122 @@ struct Tint {
   bool white;
 };
 
-std::uint32_t Div255(std::uint32_t value) { return (value + 127u) / 255u; }
+// (value + 127) / 255, by shifts so that pixel loops vectorise. Exact below
+// 65663, which holds a channel times a tint and a premultiplied source over
+// a kept destination (a premultiplied channel never exceeds its alpha);
+// anything larger gives 256 or more either way, and the blend clamps it.
+inline std::uint32_t Div255(std::uint32_t value) {
+  const std::uint32_t v = value + 128u;
+  return (v + (v >> 8)) >> 8;
+}
 
 std::uint32_t Pack(std::uint32_t r, std::uint32_t g, std::uint32_t b) { return kOpaqueBlack | (r << 16) | (g << 8) | b; }
 
-// Premultiplied source over the destination: src * colour + dst * (1 - a),
-// rounded once.
-inline void BlendOver(std::uint32_t& dst, std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t a,
-               const Tint& tint) {
-  if (a == 0 && (r | g | b) == 0) {
-    return;
+// A texel's bytes r, g, b, a as one word with r in the low byte, whatever
+// the machine's byte order.
+inline std::uint32_t LoadRgba(const std::uint8_t* texel) {
+  std::uint32_t word;
+  std::memcpy(&word, texel, 4);
+  if constexpr (std::endian::native == std::endian::big) {
+    word = (word >> 24) | ((word >> 8) & 0xFF00u) | ((word << 8) & 0xFF0000u) | (word << 24);
   }
-  if (a == 255 && tint.white) {
-    dst = Pack(r, g, b);
-    return;
-  }
-  const std::uint32_t keep = 255u - a;
-  const std::uint32_t out_r = Div255(r * tint.r + ((dst >> 16) & 255u) * keep);
-  const std::uint32_t out_g = Div255(g * tint.g + ((dst >> 8) & 255u) * keep);
-  const std::uint32_t out_b = Div255(b * tint.b + (dst & 255u) * keep);
-  dst = Pack(std::min(out_r, 255u), std::min(out_g, 255u), std::min(out_b, 255u));
+  return word;
 }
 
-// BlendOver for a mix still in 1/256 of a level (MixedLanes): rounding it
-// to whole levels first would add half a level to the blend's own.
-inline void BlendMixOver(std::uint32_t& dst, std::uint64_t mix, const Tint& tint) {
-  constexpr std::uint32_t kOpaque = 255u * 256u;
-  const std::uint32_t r = static_cast<std::uint32_t>(mix & 0xFFFFu);
-  const std::uint32_t g = static_cast<std::uint32_t>((mix >> 16) & 0xFFFFu);
-  const std::uint32_t b = static_cast<std::uint32_t>((mix >> 32) & 0xFFFFu);
-  const std::uint32_t a = static_cast<std::uint32_t>(mix >> 48);
-  if (a == 0 && (r | g | b) == 0) {
-    return;
-  }
-  const std::uint32_t keep = kOpaque - a;
-  auto out = [&](std::uint32_t src, std::uint32_t colour, std::uint32_t below) {
-    return std::min((src * colour + below * keep + kOpaque / 2) / kOpaque, 255u);
-  };
-  dst = Pack(out(r, tint.r, (dst >> 16) & 255u), out(g, tint.g, (dst >> 8) & 255u), out(b, tint.b, dst & 255u));
+// rgba word (r lowest) to ARGB, alpha kept in the top byte.
+inline std::uint32_t RgbaToArgb(std::uint32_t word) {
+  return (word & 0xFF00FF00u) | ((word & 0xFFu) << 16) | ((word >> 16) & 0xFFu);
 }
 
-// Straight colour that replaces the destination (mask blending).
-void Replace(std::uint32_t& dst, std::uint32_t r, std::uint32_t g, std::uint32_t b, const Tint& tint) {
+// The row writers take their source as words in the final form and give
+// every pixel of a run the same arithmetic, a select rather than a branch,
+// so the compiler vectorises them.
+
+constexpr int kMaskBlock = 64;
+
+// Straight ARGB words: where the top bit is set (alpha >= 128) the colour,
+// times the tint, replaces the pixel; elsewhere the pixel stays.
+template <typename Words>
+inline void ReplaceWhereDrawn(std::uint32_t* dst, int count, Words&& words, const Tint& tint) {
   if (tint.white) {
-    dst = Pack(r, g, b);
-  } else {
-    dst = Pack(Div255(r * tint.r), Div255(g * tint.g), Div255(b * tint.b));
+    // A few cache lines of pixels at a time: a block wholly drawn is a
+    // copy and a block wholly masked out is skipped, so neither reads the
+    // pixels it covers; only a block with both selects pixel by pixel. The
+    // blocks' lengths are not constants, so each inner loop stays a loop
+    // for the vectoriser rather than being unrolled.
+    for (int k = 0; k < count; k += kMaskBlock) {
+      const int n = std::min(kMaskBlock, count - k);
+      std::uint32_t all = ~0u;
+      std::uint32_t any = 0u;
+      for (int b = 0; b < n; ++b) {
+        const std::uint32_t word = words(k + b);
+        all &= word;
+        any |= word;
+      }
+      std::uint32_t* out = dst + k;
+      if ((any >> 31) == 0) {
+        continue;
+      }
+      if ((all >> 31) != 0) {
+        for (int b = 0; b < n; ++b) {
+          out[b] = words(k + b) | kOpaqueBlack;
+        }
+        continue;
+      }
+      for (int b = 0; b < n; ++b) {
+        const std::uint32_t word = words(k + b);
+        const std::uint32_t drawn = 0u - (word >> 31);
+        out[b] = ((word | kOpaqueBlack) & drawn) | (out[b] & ~drawn);
+      }
+    }
+    return;
+  }
+  const std::uint32_t tr = tint.r, tg = tint.g, tb = tint.b;
+  for (int k = 0; k < count; ++k) {
+    const std::uint32_t word = words(k);
+    const std::uint32_t drawn = 0u - (word >> 31);
+    const std::uint32_t tinted =
+        Pack(Div255(((word >> 16) & 255u) * tr), Div255(((word >> 8) & 255u) * tg), Div255((word & 255u) * tb));
+    dst[k] = (tinted & drawn) | (dst[k] & ~drawn);
   }
 }
 
-constexpr std::uint8_t kNoTexel[4] = {0, 0, 0, 0};
+// Premultiplied ARGB words over the pixels: src * tint + dst * (1 - a),
+// rounded once. A transparent word (all zero) gives the pixel back exactly,
+// an opaque one under white its own colour, so neither needs a branch.
+template <typename Words>
+inline void BlendOverRow(std::uint32_t* dst, int count, Words&& words, const Tint& tint) {
+  const std::uint32_t tr = tint.r, tg = tint.g, tb = tint.b;
+  for (int k = 0; k < count; ++k) {
+    const std::uint32_t src = words(k);
+    const std::uint32_t old = dst[k];
+    const std::uint32_t keep = 255u - (src >> 24);
+    const std::uint32_t r = Div255(((src >> 16) & 255u) * tr + ((old >> 16) & 255u) * keep);
+    const std::uint32_t g = Div255(((src >> 8) & 255u) * tg + ((old >> 8) & 255u) * keep);
+    const std::uint32_t b = Div255((src & 255u) * tb + (old & 255u) * keep);
+    dst[k] = Pack(std::min(r, 255u), std::min(g, 255u), std::min(b, 255u));
+  }
+}
+
+// Straight ARGB words that are all drawn: a copy.
+template <typename Words>
+inline void CopyDrawn(std::uint32_t* dst, int count, Words&& words) {
+  for (int k = 0; k < count; ++k) {
+    dst[k] = words(k) | kOpaqueBlack;
+  }
+}
+
+// `all_drawn` says that every word of a mask row is drawn.
+template <BlendMode kMode, typename Words>
+inline void WriteRow(std::uint32_t* dst, int count, Words&& words, const Tint& tint, bool all_drawn = false) {
+  if constexpr (kMode == BlendMode::Alpha) {
+    BlendOverRow(dst, count, words, tint);
+  } else if (all_drawn && tint.white) {
+    CopyDrawn(dst, count, words);
+  } else {
+    ReplaceWhereDrawn(dst, count, words, tint);
+  }
+}
 
 struct Texels {
   const std::uint8_t* rgba;
@@ -164,6 +240,9 @@ struct Texels {
   int width;
   int height;
   int stride;  // texels from one row to the next
+  const std::uint8_t* opaque_rows;  // per row, every texel alpha >= 128 (may be null)
+
+  bool RowOpaque(int j) const { return opaque_rows != nullptr && opaque_rows[j] != 0; }
 
   const std::uint8_t* Straight(int i, int j) const {
     return rgba + (static_cast<std::size_t>(j) * stride + i) * 4;
@@ -172,11 +251,11 @@ struct Texels {
     return premultiplied + (static_cast<std::size_t>(j) * stride + i) * 4;
   }
   // Texels outside the picture count as fully transparent.
-  const std::uint8_t* PremulOrNone(int i, int j) const {
+  std::uint32_t PremulOrNone(int i, int j) const {
     if (i < 0 || j < 0 || i >= width || j >= height) {
-      return kNoTexel;
+      return 0;
     }
-    return Premul(i, j);
+    return LoadRgba(Premul(i, j));
   }
 };
 
@@ -204,57 +283,37 @@ Bilinear BilinearAt(double lx, double ly) {
                   static_cast<std::uint32_t>(qy & 255)};
 }
 
-template <BlendMode kMode>
-void PutNearest(std::uint32_t& dst, const Texels& texels, int i, int j, const Tint& tint) {
-  if constexpr (kMode == BlendMode::Alpha) {
-    const std::uint8_t* t = texels.Premul(i, j);
-    BlendOver(dst, t[0], t[1], t[2], t[3], tint);
-  } else {
-    const std::uint8_t* t = texels.Straight(i, j);
-    if (t[3] >= 128) {
-      Replace(dst, t[0], t[1], t[2], tint);
-    }
-  }
-}
-
-struct Sample {
-  std::uint32_t r, g, b, a;
-};
-
-// The four channels of a texel in 16-bit lanes (r lowest), so one multiply
-// weighs them all and the weighted sum of four texels cannot carry between
-// lanes.
-inline std::uint64_t Lanes(const std::uint8_t* texel) {
-  std::uint32_t packed;
-  std::memcpy(&packed, texel, 4);
-  if constexpr (std::endian::native == std::endian::big) {
-    packed = (packed >> 24) | ((packed >> 8) & 0xFF00u) | ((packed << 8) & 0xFF0000u) | (packed << 24);
-  }
-  std::uint64_t lanes = packed;
+// The four channels of an rgba word in 16-bit lanes (r lowest), so one
+// multiply weighs them all and the weighted sum of four texels cannot carry
+// between lanes.
+inline std::uint64_t Lanes(std::uint32_t word) {
+  std::uint64_t lanes = word;
   lanes = (lanes | (lanes << 16)) & 0x0000FFFF0000FFFFull;
   return (lanes | (lanes << 8)) & 0x00FF00FF00FF00FFull;
+}
+
+// The four premultiplied texels of the quad at `at`, transparent outside
+// the picture.
+struct Quad {
+  std::uint32_t p00, p10, p01, p11;
+  bool Empty() const { return (p00 | p10 | p01 | p11) == 0; }
+};
+
+inline Quad QuadAt(const Texels& texels, const Bilinear& at) {
+  if (static_cast<unsigned>(at.i) < static_cast<unsigned>(texels.width - 1) &&
+      static_cast<unsigned>(at.j) < static_cast<unsigned>(texels.height - 1)) {
+    const std::uint8_t* top = texels.Premul(at.i, at.j);
+    const std::uint8_t* bottom = top + static_cast<std::size_t>(texels.stride) * 4;
+    return Quad{LoadRgba(top), LoadRgba(top + 4), LoadRgba(bottom), LoadRgba(bottom + 4)};
+  }
+  return Quad{texels.PremulOrNone(at.i, at.j), texels.PremulOrNone(at.i + 1, at.j),
+              texels.PremulOrNone(at.i, at.j + 1), texels.PremulOrNone(at.i + 1, at.j + 1)};
 }
 
 // The four premultiplied channels mixed with weights in 1/256 that sum to
 // exactly 256 (so an opaque area stays opaque), in 16-bit lanes (r lowest)
 // holding 256 times the mixed value.
-inline std::uint64_t MixedLanes(const Texels& texels, const Bilinear& at) {
-  const std::uint8_t* p00;
-  const std::uint8_t* p10;
-  const std::uint8_t* p01;
-  const std::uint8_t* p11;
-  if (static_cast<unsigned>(at.i) < static_cast<unsigned>(texels.width - 1) &&
-      static_cast<unsigned>(at.j) < static_cast<unsigned>(texels.height - 1)) {
-    p00 = texels.Premul(at.i, at.j);
-    p10 = p00 + 4;
-    p01 = p00 + static_cast<std::size_t>(texels.stride) * 4;
-    p11 = p01 + 4;
-  } else {
-    p00 = texels.PremulOrNone(at.i, at.j);
-    p10 = texels.PremulOrNone(at.i + 1, at.j);
-    p01 = texels.PremulOrNone(at.i, at.j + 1);
-    p11 = texels.PremulOrNone(at.i + 1, at.j + 1);
-  }
+inline std::uint64_t MixedLanes(const Quad& quad, const Bilinear& at) {
   // Worked out in 64 bits from the start: 256 - fx - fy alone goes below
   // zero whenever fx + fy > 256, and w11 only brings it back up after.
   const std::uint64_t fx = at.fx;
@@ -263,21 +322,27 @@ inline std::uint64_t MixedLanes(const Texels& texels, const Bilinear& at) {
   const std::uint64_t w10 = fx - w11;
   const std::uint64_t w01 = fy - w11;
   const std::uint64_t w00 = 256u + w11 - fx - fy;
-  return Lanes(p00) * w00 + Lanes(p10) * w10 + Lanes(p01) * w01 + Lanes(p11) * w11;
+  return Lanes(quad.p00) * w00 + Lanes(quad.p10) * w10 + Lanes(quad.p01) * w01 + Lanes(quad.p11) * w11;
 }
 
-inline Sample SampleBilinear(const Texels& texels, const Bilinear& at) {
+// The mix rounded to whole levels, as a premultiplied ARGB word; a quad of
+// four transparent texels is transparent without weighing.
+inline std::uint32_t SampleBilinear(const Texels& texels, const Bilinear& at) {
+  const Quad quad = QuadAt(texels, at);
+  if (quad.Empty()) {
+    return 0;
+  }
   constexpr std::uint64_t kHalf = 0x0080008000800080ull;
-  const std::uint64_t sum = (MixedLanes(texels, at) + kHalf) >> 8;
-  return Sample{static_cast<std::uint32_t>(sum & 255u), static_cast<std::uint32_t>((sum >> 16) & 255u),
-                static_cast<std::uint32_t>((sum >> 32) & 255u), static_cast<std::uint32_t>((sum >> 48) & 255u)};
+  const std::uint64_t sum = (MixedLanes(quad, at) + kHalf) >> 8;
+  return static_cast<std::uint32_t>(((sum >> 24) & 0xFF000000u) | ((sum & 255u) << 16) | ((sum >> 8) & 0xFF00u) |
+                                    ((sum >> 32) & 255u));
 }
 
-// Mask blending of a partly covered sample: its straight colour, from the
-// straight texels weighted by how much each covers. Dividing the rounded
-// premultiplied mix by its alpha instead would multiply the rounding by up
-// to 255 / 128, two levels off at the edge of every sprite.
-void ReplaceMixed(std::uint32_t& dst, const Texels& texels, const Bilinear& at, const Tint& tint) {
+// The straight colour (as 0x00RRGGBB) of a partly covered sample for mask
+// blending: the straight texels weighted by how much each covers. Dividing
+// the rounded premultiplied mix by its alpha instead would multiply the
+// rounding by up to 255 / 128, two levels off at the edge of every sprite.
+std::uint32_t StraightMix(const Texels& texels, const Bilinear& at) {
   const std::uint32_t w11 = (at.fx * at.fy + 128u) >> 8;
   const std::uint32_t weights[4] = {256u + w11 - at.fx - at.fy, at.fx - w11, at.fy - w11, w11};
   std::uint32_t coverage = 0;
@@ -291,47 +356,132 @@ void ReplaceMixed(std::uint32_t& dst, const Texels& texels, const Bilinear& at, 
     coverage += weight;
     for (int c = 0; c < 3; ++c) sum[c] += weight * t[c];
   }
-  if (coverage == 0) return;
+  if (coverage == 0) return 0;
   // One division for the three channels: sums stay below 2^24, so the
   // rounded-up reciprocal is off by less than 1/256 of a level.
   const std::uint64_t reciprocal = ((std::uint64_t{1} << 32) + coverage - 1) / coverage;
   auto straight = [&](std::uint32_t channel) {
     return std::min(static_cast<std::uint32_t>(((channel + coverage / 2) * reciprocal) >> 32), 255u);
   };
-  Replace(dst, straight(sum[0]), straight(sum[1]), straight(sum[2]), tint);
+  return (straight(sum[0]) << 16) | (straight(sum[1]) << 8) | straight(sum[2]);
 }
 
-// Writes one filtered sample. A sample that falls on a texel centre is that
-// texel; under mask blending it keeps the texel's own straight colour, so an
-// aligned picture shows exactly the colours it was made with.
+// The word a filtered sample writes. A sample that falls on a texel centre
+// is that texel; under mask blending it keeps the texel's own straight
+// colour, so an aligned picture shows exactly the colours it was made with.
 template <BlendMode kMode>
-void PutBilinear(std::uint32_t& dst, const Texels& texels, const Bilinear& at, const Tint& tint) {
-  if (at.fx == 0 && at.fy == 0) {
-    PutNearest<kMode>(dst, texels, at.i, at.j, tint);
-    return;
-  }
+inline std::uint32_t FilteredWord(const Texels& texels, const Bilinear& at) {
   if constexpr (kMode == BlendMode::Alpha) {
-    BlendMixOver(dst, MixedLanes(texels, at), tint);
-    return;
+    return SampleBilinear(texels, at);
+  } else {
+    if (at.fx == 0 && at.fy == 0) {
+      return RgbaToArgb(LoadRgba(texels.Straight(at.i, at.j)));
+    }
+    const std::uint32_t premultiplied = SampleBilinear(texels, at);
+    const std::uint32_t a = premultiplied >> 24;
+    if (a == 255 || a < 128) {
+      return premultiplied;  // un-premultiplying by 255 changes nothing; below 128 nothing is drawn
+    }
+    return (a << 24) | StraightMix(texels, at);
   }
-  const Sample s = SampleBilinear(texels, at);
-  if (s.a == 255) {
-    Replace(dst, s.r, s.g, s.b, tint);  // un-premultiplying by 255 changes nothing
-  } else if (s.a >= 128) {
-    ReplaceMixed(dst, texels, at, tint);
+}
+
+// The word a nearest sample writes: the straight texel for mask blending
+// (its top bit says whether it is drawn), the premultiplied one for alpha.
+template <BlendMode kMode>
+inline std::uint32_t NearestWord(const Texels& texels, int i, int j) {
+  if constexpr (kMode == BlendMode::Alpha) {
+    return RgbaToArgb(LoadRgba(texels.Premul(i, j)));
+  } else {
+    return RgbaToArgb(LoadRgba(texels.Straight(i, j)));
+  }
+}
+
+// Samples are worked out into a short buffer and then written in one pass.
+constexpr int kChunk = 64;
+
+// Whether a word changes the pixel it is written to.
+template <BlendMode kMode>
+inline bool Shows(std::uint32_t word) {
+  if constexpr (kMode == BlendMode::Alpha) {
+    return word != 0;
+  } else {
+    return (word >> 31) != 0;
+  }
+}
+
+// Writes a chunk of words from its first to its last that shows: a turned
+// picture's rows begin and end in transparent corners, and leaving those
+// pixels unread saves most of what they cost.
+template <BlendMode kMode>
+inline void WriteShown(std::uint32_t* dst, const std::uint32_t* words, int count, const Tint& tint) {
+  int from = 0;
+  while (from < count && !Shows<kMode>(words[from])) ++from;
+  int to = count;
+  while (to > from && !Shows<kMode>(words[to - 1])) --to;
+  if (from < to) {
+    WriteRow<kMode>(dst + from, to - from, [words, from](int k) { return words[from + k]; }, tint);
   }
 }
 
 // Each covered span of a row, with the local coordinates of its first pixel.
 template <typename PerSpan>
 void ForEachSpan(const InverseMap& map, const Box& box, int width, int height, PerSpan&& per_span) {
+  const RowSpans spans(map, width, height);
   for (int py = box.y0; py < box.y1; ++py) {
     int first = box.x0;
     int end = box.x1;
-    map.NarrowToRow(py, width, height, first, end);
+    spans.Narrow(py, first, end);
     if (first < end) {
       per_span(py, first, end, map.RowX(py), map.RowY(py));
     }
+  }
+}
+
+// Alpha blending of mixes still in 1/256 of a level (MixedLanes): rounding
+// them to whole levels first would add half a level to the blend's own. An
+// empty mix gives the pixel back exactly.
+inline void BlendMixesOver(std::uint32_t* dst, const std::uint64_t* mixes, int count, const Tint& tint) {
+  constexpr std::uint32_t kOpaque = 255u * 256u;
+  const std::uint32_t tr = tint.r, tg = tint.g, tb = tint.b;
+  for (int k = 0; k < count; ++k) {
+    const std::uint64_t mix = mixes[k];
+    const std::uint32_t keep = kOpaque - static_cast<std::uint32_t>(mix >> 48);
+    const std::uint32_t old = dst[k];
+    auto out = [keep](std::uint32_t src, std::uint32_t colour, std::uint32_t below) {
+      return std::min((src * colour + below * keep + kOpaque / 2) / kOpaque, 255u);
+    };
+    dst[k] = Pack(out(static_cast<std::uint32_t>(mix & 0xFFFFu), tr, (old >> 16) & 255u),
+                  out(static_cast<std::uint32_t>((mix >> 16) & 0xFFFFu), tg, (old >> 8) & 255u),
+                  out(static_cast<std::uint32_t>((mix >> 32) & 0xFFFFu), tb, old & 255u));
+  }
+}
+
+// The filtered samples at count positions from position(k), written over
+// dst[0, count): for alpha blending as unrounded mixes, for mask blending
+// as words. Only the pixels from the first to the last sample that shows
+// are written: a turned picture's rows begin and end in transparent
+// corners, and leaving those pixels unread saves most of what they cost.
+template <BlendMode kMode, typename Position>
+inline void WriteFiltered(std::uint32_t* dst, const Texels& texels, int count, Position&& position, const Tint& tint) {
+  if constexpr (kMode == BlendMode::Alpha) {
+    std::uint64_t mixes[kChunk];
+    for (int k = 0; k < count; ++k) {
+      const Bilinear at = position(k);
+      const Quad quad = QuadAt(texels, at);
+      mixes[k] = quad.Empty() ? 0 : MixedLanes(quad, at);
+    }
+    int from = 0;
+    while (from < count && mixes[from] == 0) ++from;
+    int to = count;
+    while (to > from && mixes[to - 1] == 0) --to;
+    BlendMixesOver(dst + from, mixes + from, to - from, tint);
+  } else {
+    std::uint32_t words[kChunk];
+    for (int k = 0; k < count; ++k) {
+      words[k] = FilteredWord<kMode>(texels, position(k));
+    }
+    WriteShown<kMode>(dst, words, count, tint);
   }
 }
 
@@ -344,34 +494,11 @@ void DrawAligned(const Target& target, const InverseMap& map, const Box& box, co
   ForEachSpan(map, box, texels.width, texels.height, [&](int py, int first, int end, double rx, double ry) {
     const int i0 = std::min(static_cast<int>(rx + first * map.ux), texels.width - 1);
     const int j = std::min(static_cast<int>(ry + first * map.uy), texels.height - 1);
-    std::uint32_t* row = target.pixels + static_cast<std::size_t>(py) * target.width;
-    if (kMode == BlendMode::Mask && tint.white) {
-      // The hot case of whole pictures on whole pixels: a straight copy of
-      // the texels that are not masked out.
-      const std::uint8_t* t = texels.Straight(i0, j);
-      for (int px = first; px < end; ++px, t += 4) {
-        if (t[3] >= 128) {
-          row[px] = Pack(t[0], t[1], t[2]);
-        }
-      }
-      return;
-    }
-    for (int px = first; px < end; ++px) {
-      PutNearest<kMode>(row[px], texels, i0 + (px - first), j, tint);
-    }
+    std::uint32_t* row = target.pixels + static_cast<std::size_t>(py) * target.width + first;
+    const std::uint8_t* from = kMode == BlendMode::Alpha ? texels.Premul(i0, j) : texels.Straight(i0, j);
+    WriteRow<kMode>(row, end - first, [from](int k) { return RgbaToArgb(LoadRgba(from + 4 * k)); }, tint,
+                    texels.RowOpaque(j));
   });
-}
-
-// Writes one premultiplied sample, taken at `at`, as the blend mode wants it.
-template <BlendMode kMode>
-void PutSample(std::uint32_t& dst, const std::uint8_t* s, const Texels& texels, const Bilinear& at, const Tint& tint) {
-  if constexpr (kMode == BlendMode::Alpha) {
-    BlendOver(dst, s[0], s[1], s[2], s[3], tint);
-  } else if (s[3] == 255) {
-    Replace(dst, s[0], s[1], s[2], tint);
-  } else if (s[3] >= 128) {
-    ReplaceMixed(dst, texels, at, tint);
-  }
 }
 
 // Frames at least this large keep their samples for the last offset used.
@@ -379,35 +506,39 @@ constexpr int kCachedSamplesMinTexels = 256 * 256;
 
 // The samples at Bilinear{i, j, fx, fy} for i in [-1, w), j in [-1, h):
 // everything a shifted draw of this view can ask for.
+template <BlendMode kMode>
 void FillSampleCache(Frame::SampleCache& cache, const Texels& texels) {
   const int w = texels.width;
   const int h = texels.height;
-  cache.samples.resize(static_cast<std::size_t>(w + 1) * (h + 1) * 4);
-  std::uint8_t* out = cache.samples.data();
+  cache.samples.resize(static_cast<std::size_t>(w + 1) * (h + 1));
+  cache.drawn_rows.assign(static_cast<std::size_t>(h + 1), 0);
+  std::uint32_t* out = cache.samples.data();
   for (int j = -1; j < h; ++j) {
-    for (int i = -1; i < w; ++i, out += 4) {
-      const Sample s = SampleBilinear(texels, Bilinear{i, j, cache.fx, cache.fy});
-      out[0] = static_cast<std::uint8_t>(s.r);
-      out[1] = static_cast<std::uint8_t>(s.g);
-      out[2] = static_cast<std::uint8_t>(s.b);
-      out[3] = static_cast<std::uint8_t>(s.a);
+    std::uint32_t all = ~0u;
+    for (int i = -1; i < w; ++i) {
+      *out = FilteredWord<kMode>(texels, Bilinear{i, j, cache.fx, cache.fy});
+      all &= *out++;
     }
+    cache.drawn_rows[static_cast<std::size_t>(j + 1)] = (all >> 31) != 0;
   }
 }
 
+template <BlendMode kMode>
 const Frame::SampleCache* CachedSamples(const Frame& frame, const Texels& texels, int view_x0, int view_y0,
                                         const Bilinear& at) {
   if (texels.width * texels.height < kCachedSamplesMinTexels || (at.fx == 0 && at.fy == 0)) {
     return nullptr;
   }
+  constexpr bool kForMask = kMode == BlendMode::Mask;
   auto& cache = frame.sample_cache;
   if (cache && cache->fx == at.fx && cache->fy == at.fy && cache->view_x0 == view_x0 && cache->view_y0 == view_y0 &&
-      cache->view_w == texels.width && cache->view_h == texels.height) {
+      cache->view_w == texels.width && cache->view_h == texels.height && cache->for_mask == kForMask) {
     return cache.get();
   }
   if (!cache) cache = std::make_shared<Frame::SampleCache>();
-  *cache = Frame::SampleCache{at.fx, at.fy, view_x0, view_y0, texels.width, texels.height, std::move(cache->samples)};
-  FillSampleCache(*cache, texels);
+  *cache = Frame::SampleCache{at.fx,         at.fy,          view_x0, view_y0, texels.width,
+                              texels.height, kForMask,       std::move(cache->samples), std::move(cache->drawn_rows)};
+  FillSampleCache<kMode>(*cache, texels);
   return cache.get();
 }
 
@@ -422,20 +553,21 @@ void DrawShifted(const Target& target, const InverseMap& map, const Box& box, co
   ForEachSpan(map, box, texels.width, texels.height, [&](int py, int first, int end, double rx, double ry) {
     const Bilinear start = BilinearAt(rx + first * map.ux, ry + first * map.uy);
     if (!looked) {
-      cache = CachedSamples(frame, texels, view_x0, view_y0, start);
+      cache = CachedSamples<kMode>(frame, texels, view_x0, view_y0, start);
       looked = true;
     }
     std::uint32_t* row = target.pixels + static_cast<std::size_t>(py) * target.width;
     if (cache != nullptr) {
-      const std::uint8_t* s =
-          &cache->samples[(static_cast<std::size_t>(start.j + 1) * (texels.width + 1) + (start.i + 1)) * 4];
-      for (int px = first; px < end; ++px, s += 4) {
-        PutSample<kMode>(row[px], s, texels, Bilinear{start.i + (px - first), start.j, start.fx, start.fy}, tint);
-      }
+      const std::uint32_t* s =
+          &cache->samples[static_cast<std::size_t>(start.j + 1) * (texels.width + 1) + (start.i + 1)];
+      const bool all_drawn = kMode == BlendMode::Mask && cache->drawn_rows[static_cast<std::size_t>(start.j + 1)] != 0;
+      WriteRow<kMode>(row + first, end - first, [s](int k) { return s[k]; }, tint, all_drawn);
       return;
     }
-    for (int px = first; px < end; ++px) {
-      PutBilinear<kMode>(row[px], texels, Bilinear{start.i + (px - first), start.j, start.fx, start.fy}, tint);
+    for (int px = first; px < end; px += kChunk) {
+      const int i = start.i + (px - first);
+      WriteFiltered<kMode>(row + px, texels, std::min(kChunk, end - px),
+                           [&](int k) { return Bilinear{i + k, start.j, start.fx, start.fy}; }, tint);
     }
   });
 }
@@ -449,26 +581,40 @@ void DrawTransformed(const Target& target, const InverseMap& map, const Box& box
   const double uy = map.uy;
   const int last_i = texels.width - 1;
   const int last_j = texels.height - 1;
+  // Sample positions step in 32.32 fixed point from the span's first
+  // centre; only coverage needs the exact per-pixel expression, and the
+  // span already holds it.
+  const std::int64_t step_x = std::llround(ux * 4294967296.0);
+  const std::int64_t step_y = std::llround(uy * 4294967296.0);
   ForEachSpan(map, box, texels.width, texels.height, [&](int py, int first, int end, double rx, double ry) {
     std::uint32_t* row = target.pixels + static_cast<std::size_t>(py) * target.width;
     if (filtered) {
-      // Sample positions step in 32.32 fixed point from the span's first
-      // centre; only coverage needs the exact per-pixel expression, and the
-      // span already holds it.
       std::int64_t qx = FixedPoint32(rx + first * ux);
       std::int64_t qy = FixedPoint32(ry + first * uy);
-      const std::int64_t step_x = std::llround(ux * 4294967296.0);
-      const std::int64_t step_y = std::llround(uy * 4294967296.0);
-      for (int px = first; px < end; ++px, qx += step_x, qy += step_y) {
-        const Bilinear at{static_cast<int>(qx >> 32) - 1, static_cast<int>(qy >> 32) - 1,
-                          static_cast<std::uint32_t>((qx >> 24) & 255), static_cast<std::uint32_t>((qy >> 24) & 255)};
-        PutBilinear<kMode>(row[px], local_texels, at, local_tint);
+      for (int px = first; px < end; px += kChunk) {
+        const int count = std::min(kChunk, end - px);
+        WriteFiltered<kMode>(
+            row + px, local_texels, count,
+            [&](int k) {
+              const std::int64_t x = qx + k * step_x;
+              const std::int64_t y = qy + k * step_y;
+              return Bilinear{static_cast<int>(x >> 32) - 1, static_cast<int>(y >> 32) - 1,
+                              static_cast<std::uint32_t>((x >> 24) & 255), static_cast<std::uint32_t>((y >> 24) & 255)};
+            },
+            local_tint);
+        qx += count * step_x;
+        qy += count * step_y;
       }
     } else {
-      for (int px = first; px < end; ++px) {
-        const int i = std::min(static_cast<int>(rx + px * ux), last_i);
-        const int j = std::min(static_cast<int>(ry + px * uy), last_j);
-        PutNearest<kMode>(row[px], local_texels, i, j, local_tint);
+      std::uint32_t words[kChunk];
+      for (int px = first; px < end; px += kChunk) {
+        const int count = std::min(kChunk, end - px);
+        for (int k = 0; k < count; ++k) {
+          const int i = std::min(static_cast<int>(rx + (px + k) * ux), last_i);
+          const int j = std::min(static_cast<int>(ry + (px + k) * uy), last_j);
+          words[k] = NearestWord<kMode>(local_texels, i, j);
+        }
+        WriteShown<kMode>(row + px, words, count, local_tint);
       }
     }
   });
@@ -571,6 +717,62 @@ void InverseMap::NarrowToRow(int py, int width, int height, int& first, int& end
   }
 }
 
+RowSpans::Axis RowSpans::MakeAxis(double origin, double per_row, double step, int size) {
+  Axis axis;
+  axis.step = step;
+  axis.size = size;
+  if (step != 0.0) {
+    // -RowX(py) / step, as a line in py.
+    axis.start = -origin / step;
+    axis.per_row = -per_row / step;
+    axis.across = size / step;
+  }
+  return axis;
+}
+
+RowSpans::RowSpans(const InverseMap& map, int width, int height)
+    : map_(map),
+      x_(MakeAxis(map.ox + 0.5 * map.vx + 0.5 * map.ux, map.vx, map.ux, width)),
+      y_(MakeAxis(map.oy + 0.5 * map.vy + 0.5 * map.uy, map.vy, map.uy, height)) {}
+
+void RowSpans::NarrowOneAxis(const Axis& axis, int py, double base, int& first, int& end) {
+  if (axis.step == 0.0) {
+    platform::NarrowAxis(base, axis.step, axis.size, first, end);
+    return;
+  }
+  const double edge = axis.start + py * axis.per_row;
+  double from = 0.0;
+  double to = 0.0;
+  if (axis.step > 0.0) {
+    from = std::ceil(edge);
+    to = std::ceil(edge + axis.across);
+  } else {
+    from = std::floor(edge + axis.across) + 1.0;
+    to = std::floor(edge) + 1.0;
+  }
+  const int lo = first;
+  const int hi = end;
+  SettleAxis(base, axis.step, axis.size, ClampToInt(from), ClampToInt(to), first, end);
+  if (first >= end) {
+    // An empty result may come from a poor estimate: decide it as
+    // NarrowToRow does.
+    first = lo;
+    end = hi;
+    platform::NarrowAxis(base, axis.step, axis.size, first, end);
+  }
+}
+
+void RowSpans::Narrow(int py, int& first, int& end) const {
+  if (map_.degenerate || first >= end) {
+    end = first;
+    return;
+  }
+  NarrowOneAxis(x_, py, map_.RowX(py), first, end);
+  if (first < end) {
+    NarrowOneAxis(y_, py, map_.RowY(py), first, end);
+  }
+}
+
 Canvas::Canvas(int width, int height) { Resize(width, height); }
 
 void Canvas::Resize(int width, int height) {
@@ -584,7 +786,15 @@ void Canvas::SetClearColor(int r, int g, int b) {
                      static_cast<std::uint32_t>(std::clamp(b, 0, 255)));
 }
 
-void Canvas::Clear() { std::fill(pixels_.begin(), pixels_.end(), clear_argb_); }
+void Canvas::Clear() {
+  if constexpr (sizeof(wchar_t) == sizeof(std::uint32_t)) {
+    // The C library's wide fill writes whole cache lines without reading
+    // them first, as memset does: about half the time of a plain loop.
+    std::wmemset(reinterpret_cast<wchar_t*>(pixels_.data()), static_cast<wchar_t>(clear_argb_), pixels_.size());
+  } else {
+    std::fill(pixels_.begin(), pixels_.end(), clear_argb_);
+  }
+}
 
 void Canvas::SetColor(int r, int g, int b) {
   color_r_ = static_cast<std::uint8_t>(std::clamp(r, 0, 255));
@@ -627,8 +837,10 @@ void Canvas::DrawFrame(const Frame& frame, const Placement& whole_placement, boo
     return;
   }
   const std::size_t view_offset = (static_cast<std::size_t>(view_y0) * frame.width + view_x0) * 4;
+  const std::uint8_t* opaque_rows =
+      frame.opaque_rows.size() == static_cast<std::size_t>(frame.height) ? frame.opaque_rows.data() + view_y0 : nullptr;
   const Texels texels{frame.rgba.data() + view_offset, frame.premultiplied.data() + view_offset, view_w, view_h,
-                      frame.width};
+                      frame.width, opaque_rows};
   const Tint tint{color_r_, color_g_, color_b_, (color_r_ & color_g_ & color_b_) == 255};
   if (blend_ == BlendMode::Alpha) {
     DrawPlaced<BlendMode::Alpha>(target, map, box, placement, texels, filtered, tint, FrameView{frame, view_x0, view_y0});

@@ -53,6 +53,30 @@ struct InverseMap {
   void NarrowToRow(int py, int width, int height, int& first, int& end) const;
 };
 
+// Narrows row after row as NarrowToRow does, without its divisions: where
+// a row's pixel centres cross an edge of the picture is linear in the row,
+// so the estimates come from a multiply and the same per-pixel test then
+// settles them. Drawing and the overlap test both walk rows with it.
+class RowSpans {
+ public:
+  RowSpans(const InverseMap& map, int width, int height);
+  void Narrow(int py, int& first, int& end) const;
+
+ private:
+  struct Axis {
+    double step = 0;      // local change per pixel along the row
+    double start = 0;     // the row-0 pixel where the local coordinate is 0
+    double per_row = 0;   // how far that pixel moves per row
+    double across = 0;    // pixels from that edge to the far one
+    int size = 0;
+  };
+  static Axis MakeAxis(double origin, double per_row, double step, int size);
+  static void NarrowOneAxis(const Axis& axis, int py, double base, int& first, int& end);
+
+  const InverseMap& map_;
+  Axis x_, y_;
+};
+
 class Canvas {
  public:
   Canvas() = default;

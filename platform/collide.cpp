@@ -45,14 +45,14 @@ bool Prepare(const ImagePose& pose, PlacedMask& placed) {
   return !placed.map.degenerate;
 }
 
-bool RowOverlaps(const PlacedMask& a, const PlacedMask& b, int py, int x0, int x1) {
-  int first_a = x0, end_a = x1;
-  a.map.NarrowToRow(py, a.width, a.height, first_a, end_a);
-  if (first_a >= end_a) {
+bool RowOverlaps(const PlacedMask& a, const RowSpans& spans_a, const PlacedMask& b, const RowSpans& spans_b, int py,
+                 int x0, int x1) {
+  int first = x0, end = x1;
+  spans_a.Narrow(py, first, end);
+  if (first >= end) {
     return false;
   }
-  int first = first_a, end = end_a;
-  b.map.NarrowToRow(py, b.width, b.height, first, end);
+  spans_b.Narrow(py, first, end);
   if (first >= end) {
     return false;
   }
@@ -67,18 +67,36 @@ bool RowOverlaps(const PlacedMask& a, const PlacedMask& b, int py, int x0, int x
 }
 
 // Half the side of a square around the handle that holds the picture at
-// any rotation; needs no trigonometry, so far-apart pairs (most of them in
+// any rotation. At scale 1 it is the reach measured with the image; a
+// scale stretches it by at most the larger factor, which bounds it without
+// a square root. Needs no trigonometry, so far-apart pairs (most of them in
 // a busy frame) are rejected before the inverse maps are built.
-double ReachAroundHandle(const ImagePose& pose) {
+double ReachOf(const ImagePose& pose, const Frame& frame) {
   const Image& image = *pose.image;
-  const double dx = std::max(std::abs(image.handle_x), std::abs(image.width - image.handle_x)) * std::abs(pose.scale_x);
-  const double dy = std::max(std::abs(image.handle_y), std::abs(image.height - image.handle_y)) * std::abs(pose.scale_y);
-  return std::sqrt(dx * dx + dy * dy) + 1.0;
+  const int width = std::max(image.width, frame.width);
+  const int height = std::max(image.height, frame.height);
+  const double radius = image.reach.HoldsFor(image.handle_x, image.handle_y, width, height)
+                            ? image.reach.radius
+                            : ReachAroundHandle(image.handle_x, image.handle_y, width, height);
+  if (pose.scale_x == 1.0f && pose.scale_y == 1.0f) {
+    return radius;
+  }
+  const double stretch = std::max(std::abs(static_cast<double>(pose.scale_x)), std::abs(static_cast<double>(pose.scale_y)));
+  return (radius - 1.0) * stretch + 1.0;
+}
+
+const Frame* FrameOf(const ImagePose& pose) {
+  if (pose.image == nullptr || pose.frame < 0 || pose.frame >= pose.image->FrameCount()) {
+    return nullptr;
+  }
+  return &pose.image->frames[static_cast<std::size_t>(pose.frame)];
 }
 
 bool FarApart(const ImagePose& a, const ImagePose& b) {
-  if (a.image == nullptr || b.image == nullptr) return false;
-  const double reach = ReachAroundHandle(a) + ReachAroundHandle(b);
+  const Frame* frame_a = FrameOf(a);
+  const Frame* frame_b = FrameOf(b);
+  if (frame_a == nullptr || frame_b == nullptr) return false;
+  const double reach = ReachOf(a, *frame_a) + ReachOf(b, *frame_b);
   if (!std::isfinite(reach)) return false;  // let the exact test decide
   return std::abs(static_cast<double>(a.x) - b.x) > reach || std::abs(static_cast<double>(a.y) - b.y) > reach;
 }
@@ -101,8 +119,10 @@ bool ImagesOverlap(const ImagePose& a, const ImagePose& b) {
   if (x0 >= x1 || y0 >= y1) {
     return false;
   }
+  const RowSpans spans_first(first.map, first.width, first.height);
+  const RowSpans spans_second(second.map, second.width, second.height);
   for (int py = y0; py < y1; ++py) {
-    if (RowOverlaps(first, second, py, x0, x1)) {
+    if (RowOverlaps(first, spans_first, second, spans_second, py, x0, x1)) {
       return true;
     }
   }

@@ -3,6 +3,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <cmath>
 #include <csetjmp>
 #include <cstring>
 
@@ -128,6 +129,11 @@ void FinishFrame(Frame& frame) {
     for (int c = 0; c < 3; ++c) pm[c] = static_cast<std::uint8_t>((px[c] * a + 127) / 255);
     pm[3] = static_cast<std::uint8_t>(a);
   }
+  frame.opaque_rows.assign(static_cast<std::size_t>(frame.height), 1);
+  for (int y = 0; y < frame.height; ++y) {
+    const std::uint8_t* row = &frame.opaque[static_cast<std::size_t>(y) * frame.width];
+    frame.opaque_rows[static_cast<std::size_t>(y)] = std::all_of(row, row + frame.width, [](std::uint8_t o) { return o != 0; });
+  }
   FindTrim(frame);
   frame.sample_cache.reset();
 }
@@ -154,6 +160,7 @@ ImageLoadResult DecodePng(const std::uint8_t* data, std::size_t size, Rgb mask_c
   result.image.width = frame.width;
   result.image.height = frame.height;
   result.image.frames.push_back(std::move(frame));
+  MeasureReach(result.image);
   return result;
 }
 
@@ -195,12 +202,25 @@ ImageLoadResult CutFrames(Image whole, int cell_w, int cell_h, int first, int co
     FinishFrame(frame);
     image.frames.push_back(std::move(frame));
   }
+  MeasureReach(image);
   return result;
+}
+
+double ReachAroundHandle(float hx, float hy, int w, int h) {
+  const double dx = std::max(std::abs(static_cast<double>(hx)), std::abs(w - static_cast<double>(hx)));
+  const double dy = std::max(std::abs(static_cast<double>(hy)), std::abs(h - static_cast<double>(hy)));
+  return std::sqrt(dx * dx + dy * dy) + 1.0;
+}
+
+void MeasureReach(Image& image) {
+  image.reach = HandleReach{image.handle_x, image.handle_y, image.width, image.height,
+                            ReachAroundHandle(image.handle_x, image.handle_y, image.width, image.height)};
 }
 
 void CenterHandle(Image& image) {
   image.handle_x = static_cast<float>(image.width) * 0.5f;
   image.handle_y = static_cast<float>(image.height) * 0.5f;
+  MeasureReach(image);
 }
 
 }  // namespace platform

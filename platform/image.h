@@ -1,7 +1,9 @@
 #pragma once
 // Images: pixel maps decoded from PNG, whole or cut into equal frames.
 
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +23,9 @@ struct Frame {
   // One byte a texel: 1 where alpha >= 128. Built once at load so the
   // overlap test reads a flat table and allocates nothing.
   std::vector<std::uint8_t> opaque;
+  // One byte a row: 1 where every texel of the row is opaque in that sense,
+  // so mask blending copies the row without looking at what it covers.
+  std::vector<std::uint8_t> opaque_rows;
   // Premultiplied copy used by the bilinear sampler (r*a, g*a, b*a, a).
   std::vector<std::uint8_t> premultiplied;
   // The smallest box [x0, x1) x [y0, y1) outside which every texel is fully
@@ -34,11 +39,33 @@ struct Frame {
   struct SampleCache {
     std::uint32_t fx = 0, fy = 0;  // the weights, in 1/256 of a texel
     int view_x0 = 0, view_y0 = 0, view_w = 0, view_h = 0;
-    std::vector<std::uint8_t> samples;  // premultiplied rgba, (view_w + 1) x (view_h + 1)
+    // Kept in the form the blend writes, so a draw from the cache is one
+    // pass over words: straight ARGB with the sample's alpha in the top
+    // byte for mask blending, premultiplied ARGB for alpha blending.
+    bool for_mask = false;
+    std::vector<std::uint32_t> samples;  // (view_w + 1) x (view_h + 1)
+    std::vector<std::uint8_t> drawn_rows;  // 1 where a row's every sample is drawn (mask)
   };
   mutable std::shared_ptr<SampleCache> sample_cache;
 
   std::uint8_t Alpha(int x, int y) const { return rgba[(static_cast<std::size_t>(y) * width + x) * 4 + 3]; }
+};
+
+// How far a picture reaches from its handle at scale 1: the farthest
+// corner, plus a pixel. The overlap test rejects most pairs on it alone, so
+// it is worked out once, when an image is made or its handle centred, and
+// kept with the handle and size it holds for: a handle or size changed by
+// hand no longer matches, and the test then works the reach out afresh.
+struct HandleReach {
+  float handle_x = std::numeric_limits<float>::quiet_NaN();
+  float handle_y = std::numeric_limits<float>::quiet_NaN();
+  int width = -1;
+  int height = -1;
+  double radius = 0.0;
+
+  bool HoldsFor(float hx, float hy, int w, int h) const {
+    return hx == handle_x && hy == handle_y && w == width && h == height;
+  }
 };
 
 struct Image {
@@ -48,9 +75,15 @@ struct Image {
   float handle_y = 0.0f;
   bool filtered = true;  // bilinear sampling when drawn
   std::vector<Frame> frames;
+  HandleReach reach;  // derived: see MeasureReach
 
   int FrameCount() const { return static_cast<int>(frames.size()); }
 };
+
+// The reach of a w x h picture around the handle (hx, hy).
+double ReachAroundHandle(float hx, float hy, int w, int h);
+// Works out image.reach for its current handle and size.
+void MeasureReach(Image& image);
 
 // Fills the derived tables (opaque, premultiplied) from rgba.
 void FinishFrame(Frame& frame);
@@ -72,6 +105,6 @@ ImageLoadResult LoadPng(const std::string& path, Rgb mask_color);
 // and keeps cells first .. first + count - 1 as frames.
 ImageLoadResult CutFrames(Image whole, int cell_w, int cell_h, int first, int count, const std::string& name);
 
-void CenterHandle(Image& image);
+void CenterHandle(Image& image);  // and measures its reach again
 
 }  // namespace platform

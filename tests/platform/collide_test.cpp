@@ -125,6 +125,29 @@ TEST(Overlap, HoleInTheMiddleIsNotAHitWhileBoxesOverlap) {
   EXPECT_TRUE(ImagesOverlap(Pose(ring, 10, 10), Pose(Dot(255), 10, 11)));
 }
 
+// The reach kept with an image must follow its handle: centred by
+// CenterHandle, then moved by hand far from the picture, the square lies
+// 30 pixels right of the pose (columns x + 30 .. x + 33, rows y - 2 ..
+// y + 1) and meets a dot there.
+TEST(Overlap, ReachFollowsTheHandleWhereverItIsSet) {
+  Image square = Shape({"####", "####", "####", "####"});
+  CenterHandle(square);
+  EXPECT_TRUE(ImagesOverlap(Pose(square, 10, 10), Pose(Dot(255), 11, 11)));
+  square.handle_x = -30.0f;
+  EXPECT_TRUE(ImagesOverlap(Pose(square, 10, 10), Pose(Dot(255), 41, 9)));
+  EXPECT_FALSE(ImagesOverlap(Pose(square, 10, 10), Pose(Dot(255), 11, 11)));
+  CenterHandle(square);
+  EXPECT_FALSE(ImagesOverlap(Pose(square, 10, 10), Pose(Dot(255), 41, 9)));
+  EXPECT_TRUE(ImagesOverlap(Pose(square, 10, 10), Pose(Dot(255), 11, 11)));
+  // Scaled 10x about the centre it covers x - 20 .. x + 19.
+  EXPECT_TRUE(ImagesOverlap(Pose(square, 10, 10, 0, 10, 10), Pose(Dot(255), 29, -9)));
+  EXPECT_FALSE(ImagesOverlap(Pose(square, 10, 10, 0, 10, 10), Pose(Dot(255), 30, 10)));
+  // Turned by 45 degrees at 10x it is a diamond with a corner 28.3 pixels
+  // right of the handle: the centre of pixel x + 27 is inside, x + 29 not.
+  EXPECT_TRUE(ImagesOverlap(Pose(square, 10, 10, 45, 10, 10), Pose(Dot(255), 37, 10)));
+  EXPECT_FALSE(ImagesOverlap(Pose(square, 10, 10, 45, 10, 10), Pose(Dot(255), 39, 10)));
+}
+
 // What drawing shows of a pose: the pixels an unfiltered, mask-blended draw
 // turns white on a black canvas.
 std::vector<bool> Drawn(const ImagePose& pose) {
