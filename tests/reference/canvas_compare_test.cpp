@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -186,12 +187,13 @@ std::vector<std::string> CompareSpot(const DrawCase& c, const Subject& subject, 
       if (std::any_of(outcomes.begin(), outcomes.end(), [&](const auto& o) { return Matches(got, o); })) continue;
       ++count;
       if (static_cast<int>(found.size()) < room) {
-        std::string line = "at (" + std::to_string(spot.x) + ", " + std::to_string(spot.y) + ") turned " +
-                           std::to_string(spot.rotation) + " scaled " + std::to_string(spot.scale_x) + "x" +
-                           std::to_string(spot.scale_y) + ": pixel (" + std::to_string(x) + ", " + std::to_string(y) +
-                           ") is " + Hex(got) + ", reference";
-        for (const auto& o : outcomes) line += " " + Describe(o);
-        found.push_back(line);
+        // Built with a stream: GCC 12 at -O3 sees a false overlap in a long
+        // chain of string concatenations (-Wrestrict).
+        std::ostringstream line;
+        line << "at (" << spot.x << ", " << spot.y << ") turned " << spot.rotation << " scaled " << spot.scale_x
+             << "x" << spot.scale_y << ": pixel (" << x << ", " << y << ") is " << Hex(got) << ", reference";
+        for (const auto& o : outcomes) line << " " << Describe(o);
+        found.push_back(line.str());
       }
     }
   }
