@@ -1,0 +1,120 @@
+#!/usr/bin/env bash
+# Sprites whole between pixels, in the real window: the scrolling shooter's
+# ship after up-left moves (2.8 px a frame on each axis) and the arena ship
+# turned, each found in a screenshot and checked pixel by pixel against its
+# own sprite file, so no pixel where the sprite is opaque shows anything else.
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+build="$1"
+fit_tool="$build/tests/e2e/e2e_sprite_fit"
+[ -x "$fit_tool" ] || fail "no $fit_tool (build the e2e_sprite_fit target)"
+
+# sprite_fit sprite.pam shot.png handle turns box [background]: places the
+# sprite where it fits the screenshot best and prints the fit tool's line
+# "x y turn pixels mismatched background worst".
+sprite_fit() {
+  local sprite="$1" shot="$2"
+  shift 2
+  convert "$shot" -alpha off -depth 8 "pam:$E2E_TMP/shot.pam"
+  "$fit_tool" "$sprite" "$E2E_TMP/shot.pam" "$@"
+}
+
+e2e_start_x
+export SDL_AUDIODRIVER=dummy
+
+# --- Scrolling shooter ---------------------------------------------------
+convert "$build/scroll_shooter/data/gs.png" -crop 64x64+0+0 +repage -transparent "#ff00ff" -depth 8 \
+  "pam:$E2E_TMP/ship.pam"
+e2e_launch "$build/scroll_shooter/scroll_shooter"
+e2e_window "Corvane Application" >/dev/null
+# The first window can be replaced when the renderer starts: look again.
+sleep 0.5
+win="$(e2e_window "Corvane Application")"
+xdotool key --window "$win" n
+for i in $(seq 100); do
+  e2e_running || fail "the scrolling shooter ended after N: $(cat "$E2E_TMP/game.err")"
+  e2e_shot "$win" "$E2E_TMP/title.png"
+  [ "$(e2e_white_count "$E2E_TMP/title.png" 360 24 140 336)" -gt 200 ] && break
+  sleep 0.1
+done
+xdotool key --window "$win" Return
+sleep 0.3
+
+# Short up-left moves from (304, 400), each checked, until both coordinates
+# lie between pixels with each sample past the middle of its texel square on
+# both axes, where the filter mixes the most of the far texels.
+hard=""
+for attempt in $(seq 20); do
+  xdotool keydown --window "$win" Up Left sleep 0.01 keyup --window "$win" Up Left
+  sleep 0.1
+  e2e_shot "$win" "$E2E_TMP/scroll.png"
+  read -r x y _ pixels mismatched _ worst <<<"$(sprite_fit "$E2E_TMP/ship.pam" "$E2E_TMP/scroll.png" corner 0 138,-2,306,402)"
+  [ "$pixels" -ge 500 ] || fail "scroll: the ship is not in the picture (best fit at $x, $y covers $pixels pixels)"
+  [ "$mismatched" = 0 ] ||
+    fail "scroll: ship at ($x, $y): $mismatched of its $pixels inside pixels differ from the sprite (worst by $worst)"
+  # Diagonal steps move both axes alike and straight steps by 4, so from
+  # (304, 400) x - y stays -96 give or take whole steps of 4, and both
+  # coordinates keep the same fraction.
+  awk -v x="$x" -v y="$y" 'BEGIN {
+    d = x - y + 96; d -= 4 * int(d / 4 + (d < 0 ? -0.5 : 0.5));
+    exit !(d < 0.05 && d > -0.05 && x < 304.05 && y < 400.05) }' ||
+    fail "scroll: the ship at ($x, $y) is not where up-left moves from (304, 400) lead"
+  if awk -v x="$x" 'BEGIN { f = x - int(x); exit !(f > 0.05 && f < 0.5) }'; then
+    hard=yes
+    break
+  fi
+  awk -v x="$x" 'BEGIN { exit !(x > 150) }' || break
+done
+[ -n "$hard" ] || fail "scroll: the ship never stopped between pixels past the middle (last at $x, $y)"
+echo "scroll ship at ($x, $y): $pixels pixels as the sprite, worst off by $worst"
+xdotool key --window "$win" Escape
+e2e_wait_exit 3
+[ "$GAME_STATUS" = "0" ] || fail "scroll: Escape gave status $GAME_STATUS ($(cat "$E2E_TMP/game.err"))"
+
+# --- Arena shooter -------------------------------------------------------
+convert "$build/arena_shooter/gfx/player.png" -depth 8 "pam:$E2E_TMP/player.pam"
+e2e_launch "$build/arena_shooter/arena_shooter"
+win="$(e2e_window "Corvane Application")"
+sleep 0.5
+# Right turns the ship 3 degrees a frame: any whole-frame heading but the
+# quarter turns leaves its texels between pixels.
+turns="$(seq -s, 0 3 357)"
+# The ship starts at (400, 300) at speed 1, and each frame it speeds up by
+# 1.02 to at most 4 px a frame: the frames since the start key bound how far
+# it can be. A later game starts where the last one left it: search it all.
+box=0,0,800,600
+checked=""
+for attempt in 1 2 3; do
+  started="$(date +%s%N)"
+  xdotool key --window "$win" a
+  sleep 0.2
+  xdotool keydown --window "$win" Right sleep 0.25 keyup --window "$win" Right
+  sleep 0.1
+  e2e_shot "$win" "$E2E_TMP/arena.png"
+  if [ "$attempt" = 1 ]; then
+    box="$(awk -v ns=$(($(date +%s%N) - started)) 'BEGIN {
+      frames = int(ns / 1e9 * 60) + 10; speed = 1; reach = 4
+      for (i = 0; i < frames; ++i) { speed = speed * 1.02; if (speed > 4) speed = 4; reach += speed }
+      reach = int(reach); print 400 - reach "," 300 - reach "," 400 + reach "," 300 + reach }')"
+  fi
+  # An enemy that reached the ship covers part of it: play again.
+  if [ "$(e2e_white_count "$E2E_TMP/arena.png" 64 16 360 300)" -gt 30 ]; then
+    box=0,0,800,600
+    continue
+  fi
+  read -r x y turn pixels mismatched background worst \
+    <<<"$(sprite_fit "$E2E_TMP/player.pam" "$E2E_TMP/arena.png" centre "$turns" "$box" 32,32,32)"
+  [ "$pixels" -ge 200 ] || fail "arena: the ship is not in the picture (best fit at $x, $y covers $pixels pixels)"
+  [ $((turn % 90)) != 0 ] || fail "arena: the ship was not turned (heading $turn)"
+  [ "$background" = 0 ] ||
+    fail "arena: ship at ($x, $y) turned $turn: $background of its $pixels inside pixels show the background"
+  [ "$mismatched" = 0 ] ||
+    fail "arena: ship at ($x, $y) turned $turn: $mismatched of its $pixels inside pixels differ from the sprite (worst by $worst)"
+  checked=yes
+  break
+done
+[ -n "$checked" ] || fail "arena: every game ended before the turned ship could be seen"
+echo "arena ship at ($x, $y) turned $turn: $pixels pixels as the sprite, worst off by $worst"
+xdotool keydown --window "$win" Escape sleep 0.2 keyup --window "$win" Escape 2>/dev/null || true
+e2e_wait_exit 2
+[ "$GAME_STATUS" = "0" ] || fail "arena: Escape gave status $GAME_STATUS ($(cat "$E2E_TMP/game.err"))"
+echo "sprites e2e passed"
