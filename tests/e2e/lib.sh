@@ -102,7 +102,8 @@ e2e_wait_exit() {
   done
 }
 
-e2e_shot() { import -window "$1" "$2"; }
+# An import of a window that has just gone can wait for ever.
+e2e_shot() { timeout 10 import -window "$1" "$2"; }
 
 # e2e_pixel file x y: the pixel as "r,g,b".
 e2e_pixel() {
