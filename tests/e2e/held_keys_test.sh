@@ -18,9 +18,6 @@ export SDL_AUDIODRIVER=dummy
 # down for whatever window gets the focus, and the server repeats it there.
 xdotool keydown Escape
 e2e_launch "$build/scroll_shooter/scroll_shooter"
-e2e_window "Corvane Application" >/dev/null
-# The first window can be replaced when the renderer starts: look again.
-sleep 0.5
 win="$(e2e_window "Corvane Application")"
 focus "$win"
 # Long enough for the server's repeat to start (660 ms by default).

@@ -71,16 +71,24 @@ e2e_launch() {
   E2E_PIDS+=("$GAME_PID")
 }
 
-# e2e_window title: waits for the window and prints its id.
+# e2e_window title: waits until a window of that name shows something other
+# than black, the game's first frame, and prints its id. Before that the
+# window may not be mapped yet, or be one that the renderer replaces as it
+# starts, and keys sent to it are lost.
 e2e_window() {
-  local id="" i
-  for i in $(seq 100); do
-    id="$(xdotool search --name "^$1\$" 2>/dev/null | head -1 || true)"
-    [ -n "$id" ] && break
+  local ids id i
+  for i in $(seq 200); do
+    ids="$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null || true)"
+    for id in $ids; do
+      if e2e_shot "$id" "$E2E_TMP/window.png" 2>/dev/null &&
+        [ "$(convert "$E2E_TMP/window.png" -format "%[max]" info: 2>/dev/null)" != 0 ]; then
+        echo "$id"
+        return 0
+      fi
+    done
     sleep 0.1
   done
-  [ -n "$id" ] || fail "no window named '$1'"
-  echo "$id"
+  fail "no window named '$1' shows a frame"
 }
 
 e2e_running() { kill -0 "$GAME_PID" 2>/dev/null; }

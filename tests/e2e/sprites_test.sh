@@ -25,9 +25,6 @@ export SDL_AUDIODRIVER=dummy
 convert "$build/scroll_shooter/data/gs.png" -crop 64x64+0+0 +repage -transparent "#ff00ff" -depth 8 \
   "pam:$E2E_TMP/ship.pam"
 e2e_launch "$build/scroll_shooter/scroll_shooter"
-e2e_window "Corvane Application" >/dev/null
-# The first window can be replaced when the renderer starts: look again.
-sleep 0.5
 win="$(e2e_window "Corvane Application")"
 xdotool key --window "$win" n
 for i in $(seq 100); do
@@ -74,7 +71,6 @@ e2e_wait_exit 3
 convert "$build/arena_shooter/gfx/player.png" -depth 8 "pam:$E2E_TMP/player.pam"
 e2e_launch "$build/arena_shooter/arena_shooter"
 win="$(e2e_window "Corvane Application")"
-sleep 0.5
 # Right turns the ship 3 degrees a frame: any whole-frame heading but the
 # quarter turns leaves its texels between pixels.
 turns="$(seq -s, 0 3 357)"
