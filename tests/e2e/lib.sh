@@ -71,27 +71,40 @@ e2e_launch() {
   E2E_PIDS+=("$GAME_PID")
 }
 
-# e2e_window title: waits until a window of that name shows something other
-# than black, the game's first frame, and prints its id. Before that the
-# window may not be mapped yet, or be one that the renderer replaces as it
-# starts, and keys sent to it are lost.
+# e2e_window title: waits until one window of that name is left and it shows
+# something other than black, the game's first frame, and prints its id.
+# Before that the window may not be mapped yet, or be one that the renderer
+# replaces as it starts, and keys sent to it are lost.
 e2e_window() {
-  local ids id i
-  for i in $(seq 200); do
+  local ids deadline=$((SECONDS + 60))
+  # A sanitized build on a busy machine can take seconds to its first frame.
+  while [ "$SECONDS" -lt "$deadline" ]; do
     ids="$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null || true)"
-    for id in $ids; do
-      if e2e_shot "$id" "$E2E_TMP/window.png" 2>/dev/null &&
-        [ "$(convert "$E2E_TMP/window.png" -format "%[max]" info: 2>/dev/null)" != 0 ]; then
-        echo "$id"
-        return 0
-      fi
-    done
+    # A window that goes while it is read leaves import hanging: a short limit.
+    if [ -n "$ids" ] && [ "$(wc -w <<<"$ids")" = 1 ] &&
+      timeout 2 import -window "$ids" "$E2E_TMP/window.png" 2>/dev/null &&
+      [ "$(convert "$E2E_TMP/window.png" -format "%[max]" info: 2>/dev/null)" != 0 ]; then
+      echo "$ids"
+      return 0
+    fi
     sleep 0.1
   done
   fail "no window named '$1' shows a frame"
 }
 
 e2e_running() { kill -0 "$GAME_PID" 2>/dev/null; }
+
+# e2e_until seconds command...: runs the command every 0.1 s until it
+# succeeds (true) or the time is up (false). For states a busy machine may
+# take a while to reach.
+e2e_until() {
+  local deadline=$((SECONDS + $1))
+  shift
+  until "$@"; do
+    [ "$SECONDS" -lt "$deadline" ] || return 1
+    sleep 0.1
+  done
+}
 
 # e2e_wait_exit seconds: waits for the game to end and sets GAME_STATUS to
 # its exit status, or to "timeout". Not for $(...): a subshell cannot wait

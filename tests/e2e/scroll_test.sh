@@ -72,9 +72,10 @@ done
 [ -n "$heard" ] || fail "the recorded audio is silent"
 
 xdotool key --window "$win" Return
-sleep 0.5
-e2e_shot "$win" "$E2E_TMP/play.png"
-[ "$(e2e_white_count "$E2E_TMP/play.png" 360 24 140 336)" -lt 200 ] || fail "still the title after Enter"
+title_gone() {
+  e2e_shot "$win" "$E2E_TMP/play.png" && [ "$(e2e_white_count "$E2E_TMP/play.png" 360 24 140 336)" -lt 200 ]
+}
+e2e_until 10 title_gone || fail "still the title after Enter"
 # The ship (cell 0) at (304, 400) under its shield (cell 7) at (296, 392).
 mismatch="$(sprites_mismatch "$E2E_TMP/play.png" 80 80 296 392 0:8:8 7:0:0)"
 [ "$mismatch" = "0" ] || fail "ship and shield not at (304, 400): $mismatch pixels differ"

@@ -26,15 +26,17 @@ convert "$build/scroll_shooter/data/gs.png" -crop 64x64+0+0 +repage -transparent
   "pam:$E2E_TMP/ship.pam"
 e2e_launch "$build/scroll_shooter/scroll_shooter"
 win="$(e2e_window "Corvane Application")"
+# title shown|gone: whether the title's prompt is on the screen.
+title() {
+  local n
+  e2e_shot "$win" "$E2E_TMP/title.png" || return 1
+  n="$(e2e_white_count "$E2E_TMP/title.png" 360 24 140 336)"
+  if [ "$1" = shown ]; then [ "$n" -gt 200 ]; else [ "$n" -lt 200 ]; fi
+}
 xdotool key --window "$win" n
-for i in $(seq 100); do
-  e2e_running || fail "the scrolling shooter ended after N: $(cat "$E2E_TMP/game.err")"
-  e2e_shot "$win" "$E2E_TMP/title.png"
-  [ "$(e2e_white_count "$E2E_TMP/title.png" 360 24 140 336)" -gt 200 ] && break
-  sleep 0.1
-done
+e2e_until 30 title shown || fail "scroll: no title after N ($(cat "$E2E_TMP/game.err"))"
 xdotool key --window "$win" Return
-sleep 0.3
+e2e_until 10 title gone || fail "scroll: still the title after Enter"
 
 # Short up-left moves from (304, 400), each checked, until both coordinates
 # lie between pixels with each sample past the middle of its texel square on
@@ -64,7 +66,7 @@ done
 [ -n "$hard" ] || fail "scroll: the ship never stopped between pixels past the middle (last at $x, $y)"
 echo "scroll ship at ($x, $y): $pixels pixels as the sprite, worst off by $worst"
 xdotool key --window "$win" Escape
-e2e_wait_exit 3
+e2e_wait_exit 10
 [ "$GAME_STATUS" = "0" ] || fail "scroll: Escape gave status $GAME_STATUS ($(cat "$E2E_TMP/game.err"))"
 
 # --- Arena shooter -------------------------------------------------------
@@ -111,6 +113,6 @@ done
 [ -n "$checked" ] || fail "arena: every game ended before the turned ship could be seen"
 echo "arena ship at ($x, $y) turned $turn: $pixels pixels as the sprite, worst off by $worst"
 xdotool keydown --window "$win" Escape sleep 0.2 keyup --window "$win" Escape 2>/dev/null || true
-e2e_wait_exit 2
+e2e_wait_exit 10
 [ "$GAME_STATUS" = "0" ] || fail "arena: Escape gave status $GAME_STATUS ($(cat "$E2E_TMP/game.err"))"
 echo "sprites e2e passed"
