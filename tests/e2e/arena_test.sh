@@ -26,17 +26,19 @@ in_play() {
   e2e_shot "$win" "$E2E_TMP/$1.png" && [ "$(e2e_white_count "$E2E_TMP/$1.png" 160 16 320 10)" -gt 40 ]
 }
 
-# A key starts the game; held space fires.
+# A key starts the game; held space fires. A short right turn sends the
+# ship and its shots across the arena, for the README's picture.
 xdotool key --window "$win" a
 e2e_until 10 in_play start || fail "no HUD at (320, 10) after a key"
 xdotool keydown --window "$win" space
-sleep 1
+xdotool keydown --window "$win" Right sleep 0.35 keyup --window "$win" Right
+sleep 0.4
 in_play play || fail "no HUD at (320, 10)"
 [ "$(e2e_white_count "$E2E_TMP/play.png" 104 16 342 300)" -lt 40 ] || fail "title text still shown in play"
 e2e_keep "$E2E_TMP/play.png" arena
 
-# Without steering the ship ends at the bottom edge, where an enemy reaches
-# it: "GAMEOVER" at (360, 300) within a minute.
+# Without more steering the ship ends at an edge, where an enemy reaches it:
+# "GAMEOVER" at (360, 300) within a minute.
 over=""
 for i in $(seq 120); do
   e2e_shot "$win" "$E2E_TMP/over.png"
