@@ -4,6 +4,10 @@
 
 set -euo pipefail
 
+# A sanitized game that opens a window leaks inside system libraries at
+# exit; the suppressions keep those out of its exit status.
+export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/lsan.supp:print_suppressions=0}"
+
 E2E_TMP="$(mktemp -d)"
 E2E_PIDS=()
 

@@ -7,7 +7,6 @@ build="$1"
 E2E_BUILD="$build"
 game="$build/scroll_shooter/scroll_shooter"
 sheet="$build/scroll_shooter/data/gs.png"
-export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/lsan.supp:print_suppressions=0}"
 
 # How many pixels of box (w x h at x, y) of a screenshot differ from the
 # same box with the given sprite-sheet cells pasted over it (magenta is

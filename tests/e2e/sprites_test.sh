@@ -103,6 +103,9 @@ for attempt in 1 2 3; do
     <<<"$(sprite_fit "$E2E_TMP/player.pam" "$E2E_TMP/arena.png" centre "$turns" "$box" 32,32,32)"
   [ "$pixels" -ge 200 ] || fail "arena: the ship is not in the picture (best fit at $x, $y covers $pixels pixels)"
   [ $((turn % 90)) != 0 ] || fail "arena: the ship was not turned (heading $turn)"
+  # Right raises the heading 3 degrees a frame from 0, drawn as a clockwise
+  # turn: a quarter of a second of it cannot make half a turn.
+  [ "$attempt" != 1 ] || [ "$turn" -lt 180 ] || fail "arena: right turned the ship the wrong way (drawn at $turn degrees)"
   [ "$background" = 0 ] ||
     fail "arena: ship at ($x, $y) turned $turn: $background of its $pixels inside pixels show the background"
   [ "$mismatched" = 0 ] ||
