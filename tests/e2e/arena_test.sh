@@ -34,7 +34,10 @@ xdotool keydown --window "$win" space
 xdotool keydown --window "$win" Right sleep 0.35 keyup --window "$win" Right
 sleep 0.4
 in_play play || fail "no HUD at (320, 10)"
-[ "$(e2e_white_count "$E2E_TMP/play.png" 104 16 342 300)" -lt 40 ] || fail "title text still shown in play"
+# The first frame of a game is drawn over the title; the next ones on a
+# cleared screen.
+title_gone() { in_play play && [ "$(e2e_white_count "$E2E_TMP/play.png" 104 16 342 300)" -lt 40 ]; }
+e2e_until 10 title_gone || fail "title text still shown in play"
 e2e_keep "$E2E_TMP/play.png" arena
 
 # Without more steering the ship ends at an edge, where an enemy reaches it:

@@ -84,9 +84,7 @@ e2e_window() {
   # A sanitized build on a busy machine can take seconds to its first frame.
   while [ "$SECONDS" -lt "$deadline" ]; do
     ids="$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null || true)"
-    # A window that goes while it is read leaves import hanging: a short limit.
-    if [ -n "$ids" ] && [ "$(wc -w <<<"$ids")" = 1 ] &&
-      timeout 2 import -window "$ids" "$E2E_TMP/window.png" 2>/dev/null &&
+    if [ -n "$ids" ] && [ "$(wc -w <<<"$ids")" = 1 ] && e2e_shot "$ids" "$E2E_TMP/window.png" 2>/dev/null &&
       [ "$(convert "$E2E_TMP/window.png" -format "%[max]" info: 2>/dev/null)" != 0 ]; then
       echo "$ids"
       return 0

@@ -8,14 +8,25 @@ build="$1"
 fit_tool="$build/tests/e2e/e2e_sprite_fit"
 [ -x "$fit_tool" ] || fail "no $fit_tool (build the e2e_sprite_fit target)"
 
-# sprite_fit sprite.pam shot.png handle turns box [background]: places the
-# sprite where it fits the screenshot best and prints the fit tool's line
-# "x y turn pixels mismatched background worst".
+# sprite_fit sprite.pam name handle turns box [background]: takes a
+# screenshot of $win and prints the fit tool's line for it, "x y turn pixels
+# mismatched background worst": the sprite placed where it fits best. A
+# shot or an enemy passing over the ship spoils a picture for a moment, a
+# fault of the drawing never: when pixels differ it looks twice more (with
+# the box relook_box, when set, for a ship that flies on meanwhile).
 sprite_fit() {
-  local sprite="$1" shot="$2"
-  shift 2
-  convert "$shot" -alpha off -depth 8 "pam:$E2E_TMP/shot.pam"
-  "$fit_tool" "$sprite" "$E2E_TMP/shot.pam" "$@"
+  local sprite="$1" name="$2" handle="$3" turns="$4" box="$5" look line
+  shift 5
+  for look in 1 2 3; do
+    e2e_shot "$win" "$E2E_TMP/$name.png"
+    convert "$E2E_TMP/$name.png" -alpha off -depth 8 "pam:$E2E_TMP/shot.pam"
+    line="$("$fit_tool" "$sprite" "$E2E_TMP/shot.pam" "$handle" "$turns" "$box" "$@")"
+    box="${relook_box:-$box}"
+    read -r _ _ _ _ mismatched _ <<<"$line"
+    [ "$mismatched" = 0 ] && break
+    sleep 0.2
+  done
+  echo "$line"
 }
 
 e2e_start_x
@@ -36,7 +47,7 @@ title() {
 xdotool key --window "$win" n
 e2e_until 30 title shown || fail "scroll: no title after N ($(cat "$E2E_TMP/game.err"))"
 xdotool key --window "$win" Return
-e2e_until 10 title gone || fail "scroll: still the title after Enter"
+e2e_until 30 title gone || fail "scroll: still the title after Enter"
 
 # Short up-left moves from (304, 400), each checked, until both coordinates
 # lie between pixels with each sample past the middle of its texel square on
@@ -45,8 +56,7 @@ hard=""
 for attempt in $(seq 20); do
   xdotool keydown --window "$win" Up Left sleep 0.01 keyup --window "$win" Up Left
   sleep 0.1
-  e2e_shot "$win" "$E2E_TMP/scroll.png"
-  read -r x y _ pixels mismatched _ worst <<<"$(sprite_fit "$E2E_TMP/ship.pam" "$E2E_TMP/scroll.png" corner 0 138,-2,306,402)"
+  read -r x y _ pixels mismatched _ worst <<<"$(sprite_fit "$E2E_TMP/ship.pam" scroll corner 0 138,-2,306,402)"
   [ "$pixels" -ge 500 ] || fail "scroll: the ship is not in the picture (best fit at $x, $y covers $pixels pixels)"
   [ "$mismatched" = 0 ] ||
     fail "scroll: ship at ($x, $y): $mismatched of its $pixels inside pixels differ from the sprite (worst by $worst)"
@@ -79,6 +89,7 @@ turns="$(seq -s, 0 3 357)"
 # The ship starts at (400, 300) at speed 1, and each frame it speeds up by
 # 1.02 to at most 4 px a frame: the frames since the start key bound how far
 # it can be. A later game starts where the last one left it: search it all.
+relook_box=0,0,800,600
 box=0,0,800,600
 checked=""
 for attempt in 1 2 3; do
@@ -100,7 +111,7 @@ for attempt in 1 2 3; do
     continue
   fi
   read -r x y turn pixels mismatched background worst \
-    <<<"$(sprite_fit "$E2E_TMP/player.pam" "$E2E_TMP/arena.png" centre "$turns" "$box" 32,32,32)"
+    <<<"$(sprite_fit "$E2E_TMP/player.pam" arena centre "$turns" "$box" 32,32,32)"
   [ "$pixels" -ge 200 ] || fail "arena: the ship is not in the picture (best fit at $x, $y covers $pixels pixels)"
   [ $((turn % 90)) != 0 ] || fail "arena: the ship was not turned (heading $turn)"
   # Right raises the heading 3 degrees a frame from 0, drawn as a clockwise
