@@ -91,12 +91,16 @@ turns="$(seq -s, 0 3 357)"
 # it can be. A later game starts where the last one left it: search it all.
 relook_box=0,0,800,600
 box=0,0,800,600
+most_turned=0
 checked=""
-for attempt in 1 2 3; do
+for attempt in 1 2 3 4; do
   started="$(date +%s%N)"
   xdotool key --window "$win" a
   sleep 0.2
+  held="$(date +%s%N)"
   xdotool keydown --window "$win" Right sleep 0.25 keyup --window "$win" Right
+  # Right raises the heading 3 degrees a frame, at most 60 frames a second.
+  most_turned=$((most_turned + 3 * (($(date +%s%N) - held) * 60 / 1000000000 + 2)))
   sleep 0.1
   e2e_shot "$win" "$E2E_TMP/arena.png"
   if [ "$attempt" = 1 ]; then
@@ -113,10 +117,16 @@ for attempt in 1 2 3; do
   read -r x y turn pixels mismatched background worst \
     <<<"$(sprite_fit "$E2E_TMP/player.pam" arena centre "$turns" "$box" 32,32,32)"
   [ "$pixels" -ge 200 ] || fail "arena: the ship is not in the picture (best fit at $x, $y covers $pixels pixels)"
+  # A ship partly out of the window shows too little of itself: again.
+  if awk -v x="$x" -v y="$y" 'BEGIN { exit !(x < 24 || x > 776 || y < 24 || y > 576) }'; then
+    box=0,0,800,600
+    continue
+  fi
   [ $((turn % 90)) != 0 ] || fail "arena: the ship was not turned (heading $turn)"
-  # Right raises the heading 3 degrees a frame from 0, drawn as a clockwise
-  # turn: a quarter of a second of it cannot make half a turn.
-  [ "$attempt" != 1 ] || [ "$turn" -lt 180 ] || fail "arena: right turned the ship the wrong way (drawn at $turn degrees)"
+  # Turned by the right arrow from heading 0 and drawn clockwise: while it
+  # cannot have made half a turn, it shows less than half a turn.
+  [ "$most_turned" -ge 180 ] || [ "$turn" -le "$most_turned" ] ||
+    fail "arena: right turned the ship the wrong way (drawn at $turn degrees, at most $most_turned turned)"
   [ "$background" = 0 ] ||
     fail "arena: ship at ($x, $y) turned $turn: $background of its $pixels inside pixels show the background"
   [ "$mismatched" = 0 ] ||
