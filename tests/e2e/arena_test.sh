@@ -9,7 +9,6 @@ e2e_start_x
 export SDL_AUDIODRIVER=dummy
 e2e_launch "$build/arena_shooter/arena_shooter"
 win="$(e2e_window "Corvane Application")"
-sleep 0.5
 
 e2e_shot "$win" "$E2E_TMP/title.png"
 [ "$(e2e_size "$E2E_TMP/title.png")" = "800x600" ] || fail "window is $(e2e_size "$E2E_TMP/title.png"), not 800x600"
@@ -22,18 +21,27 @@ wmctrl -c "Corvane Application"
 sleep 0.5
 e2e_running || fail "the game ended on a window-manager close"
 
-# A key starts the game; held space fires.
+# in_play name: a screenshot shows the HUD line at (320, 10).
+in_play() {
+  e2e_shot "$win" "$E2E_TMP/$1.png" && [ "$(e2e_white_count "$E2E_TMP/$1.png" 160 16 320 10)" -gt 40 ]
+}
+
+# A key starts the game; held space fires. A short right turn sends the
+# ship and its shots across the arena, for the README's picture.
 xdotool key --window "$win" a
-sleep 0.3
+e2e_until 10 in_play start || fail "no HUD at (320, 10) after a key"
 xdotool keydown --window "$win" space
-sleep 1
-e2e_shot "$win" "$E2E_TMP/play.png"
-[ "$(e2e_white_count "$E2E_TMP/play.png" 160 16 320 10)" -gt 40 ] || fail "no HUD at (320, 10)"
-[ "$(e2e_white_count "$E2E_TMP/play.png" 104 16 342 300)" -lt 40 ] || fail "title text still shown in play"
+xdotool keydown --window "$win" Right sleep 0.35 keyup --window "$win" Right
+sleep 0.4
+in_play play || fail "no HUD at (320, 10)"
+# The first frame of a game is drawn over the title; the next ones on a
+# cleared screen.
+title_gone() { in_play play && [ "$(e2e_white_count "$E2E_TMP/play.png" 104 16 342 300)" -lt 40 ]; }
+e2e_until 10 title_gone || fail "title text still shown in play"
 e2e_keep "$E2E_TMP/play.png" arena
 
-# Without steering the ship ends at the bottom edge, where an enemy reaches
-# it: "GAMEOVER" at (360, 300) within a minute.
+# Without more steering the ship ends at an edge, where an enemy reaches it:
+# "GAMEOVER" at (360, 300) within a minute.
 over=""
 for i in $(seq 120); do
   e2e_shot "$win" "$E2E_TMP/over.png"
@@ -50,9 +58,10 @@ xdotool keyup --window "$win" space
 # A key starts the next game: the game-over texts go.
 sleep 0.3
 xdotool key --window "$win" b
-sleep 0.5
-e2e_shot "$win" "$E2E_TMP/again.png"
-[ "$(e2e_white_count "$E2E_TMP/again.png" 104 16 342 332)" -lt 30 ] || fail "no new game after a key"
+over_gone() {
+  e2e_shot "$win" "$E2E_TMP/again.png" && [ "$(e2e_white_count "$E2E_TMP/again.png" 104 16 342 332)" -lt 30 ]
+}
+e2e_until 10 over_gone || fail "no new game after a key"
 e2e_running || fail "the game ended unexpectedly"
 
 # The game looks for Escape held at the top of a frame: hold it a moment.

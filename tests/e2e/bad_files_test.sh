@@ -5,12 +5,13 @@ source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 build="$1"
 
 # expect_start_failure name needle command...: runs the command (which must
-# end by itself within 10 s) and checks status 1 and one stderr line.
+# end by itself within 30 s, for a sanitized build on a busy machine) and
+# checks status 1 and one stderr line.
 expect_start_failure() {
   local name="$1" needle="$2"
   shift 2
   local status=0
-  timeout 10 "$@" >"$E2E_TMP/$name.out" 2>"$E2E_TMP/$name.err" || status=$?
+  timeout 30 "$@" >"$E2E_TMP/$name.out" 2>"$E2E_TMP/$name.err" || status=$?
   [ "$status" = "1" ] || fail "$name: exit status $status, not 1 ($(cat "$E2E_TMP/$name.err"))"
   # Lines from SDL's own probing of display servers are not ours.
   local ours

@@ -4,6 +4,10 @@
 
 set -euo pipefail
 
+# A sanitized game that opens a window leaks inside system libraries at
+# exit; the suppressions keep those out of its exit status.
+export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/lsan.supp:print_suppressions=0}"
+
 E2E_TMP="$(mktemp -d)"
 E2E_PIDS=()
 
@@ -20,28 +24,48 @@ fail() {
   exit 1
 }
 
-# e2e_start_x [screen]: Xvfb on the first free display from
-# E2E_FIRST_DISPLAY (90 unless set), then openbox.
+# e2e_start_x [screen]: a private Xvfb, then openbox. The server picks a
+# free display itself and reports it (-displayfd), so two runs started at
+# once never reach for the same one; it admits only holders of a cookie made
+# for this run, so nothing here can talk to another run's server.
 e2e_start_x() {
-  local screen="${1:-1024x768x24}" first="${E2E_FIRST_DISPLAY:-90}" display
-  for display in $(seq "$first" $((first + 50))); do
-    [ -e "/tmp/.X${display}-lock" ] && continue
-    Xvfb ":${display}" -screen 0 "$screen" -nolisten tcp >"$E2E_TMP/xvfb.log" 2>&1 &
-    E2E_PIDS+=($!)
-    export DISPLAY=":${display}"
-    local i
-    for i in $(seq 50); do
-      if xdpyinfo >/dev/null 2>&1; then break; fi
-      sleep 0.1
-    done
-    if xdpyinfo >/dev/null 2>&1; then
-      openbox >"$E2E_TMP/openbox.log" 2>&1 &
-      E2E_PIDS+=($!)
-      sleep 0.5
-      return 0
-    fi
+  local screen="${1:-1024x768x24}" cookie display="" i
+  cookie="$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')"
+  [ "${#cookie}" = 32 ] || fail "no random cookie for the X server"
+  # The server takes every cookie in its file, whatever display it names.
+  : >"$E2E_TMP/server.auth"
+  : >"$E2E_TMP/client.auth"
+  xauth -q -f "$E2E_TMP/server.auth" add :0 MIT-MAGIC-COOKIE-1 "$cookie" ||
+    fail "xauth cannot write the server's cookie"
+  Xvfb -displayfd 3 -auth "$E2E_TMP/server.auth" -screen 0 "$screen" -nolisten tcp \
+    3>"$E2E_TMP/display" >"$E2E_TMP/xvfb.log" 2>&1 &
+  E2E_XVFB_PID=$!
+  E2E_PIDS+=("$E2E_XVFB_PID")
+  # The number comes as one line once the server takes connections (read
+  # fails on a line without its newline).
+  for i in $(seq 100); do
+    if read -r display <"$E2E_TMP/display" && [[ "$display" =~ ^[0-9]+$ ]]; then break; fi
+    display=""
+    kill -0 "$E2E_XVFB_PID" 2>/dev/null || fail "Xvfb ended: $(cat "$E2E_TMP/xvfb.log")"
+    sleep 0.1
   done
-  fail "no X display could be started"
+  [ -n "$display" ] || fail "Xvfb reported no display within 10 s: $(cat "$E2E_TMP/xvfb.log")"
+  export DISPLAY=":$display"
+  export XAUTHORITY="$E2E_TMP/client.auth"
+  xauth -q -f "$XAUTHORITY" add "$DISPLAY" MIT-MAGIC-COOKIE-1 "$cookie" ||
+    fail "xauth cannot write the client's cookie"
+  e2e_own_server || fail "display $DISPLAY is not the Xvfb of this test"
+  openbox >"$E2E_TMP/openbox.log" 2>&1 &
+  E2E_PIDS+=($!)
+  sleep 0.5
+}
+
+# e2e_own_server: true while the server at DISPLAY is the one e2e_start_x
+# started: that Xvfb still runs, our cookie is let in, and no cookie is not.
+e2e_own_server() {
+  kill -0 "$E2E_XVFB_PID" 2>/dev/null || return 1
+  xdpyinfo >/dev/null 2>&1 || return 1
+  ! XAUTHORITY=/dev/null xdpyinfo >/dev/null 2>&1
 }
 
 # e2e_launch program: starts it in the background; sets GAME_PID.
@@ -51,19 +75,38 @@ e2e_launch() {
   E2E_PIDS+=("$GAME_PID")
 }
 
-# e2e_window title: waits for the window and prints its id.
+# e2e_window title: waits until one window of that name is left and it shows
+# something other than black, the game's first frame, and prints its id.
+# Before that the window may not be mapped yet, or be one that the renderer
+# replaces as it starts, and keys sent to it are lost.
 e2e_window() {
-  local id="" i
-  for i in $(seq 100); do
-    id="$(xdotool search --name "^$1\$" 2>/dev/null | head -1 || true)"
-    [ -n "$id" ] && break
+  local ids deadline=$((SECONDS + 60))
+  # A sanitized build on a busy machine can take seconds to its first frame.
+  while [ "$SECONDS" -lt "$deadline" ]; do
+    ids="$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null || true)"
+    if [ -n "$ids" ] && [ "$(wc -w <<<"$ids")" = 1 ] && e2e_shot "$ids" "$E2E_TMP/window.png" 2>/dev/null &&
+      [ "$(convert "$E2E_TMP/window.png" -format "%[max]" info: 2>/dev/null)" != 0 ]; then
+      echo "$ids"
+      return 0
+    fi
     sleep 0.1
   done
-  [ -n "$id" ] || fail "no window named '$1'"
-  echo "$id"
+  fail "no window named '$1' shows a frame"
 }
 
 e2e_running() { kill -0 "$GAME_PID" 2>/dev/null; }
+
+# e2e_until seconds command...: runs the command every 0.1 s until it
+# succeeds (true) or the time is up (false). For states a busy machine may
+# take a while to reach.
+e2e_until() {
+  local deadline=$((SECONDS + $1))
+  shift
+  until "$@"; do
+    [ "$SECONDS" -lt "$deadline" ] || return 1
+    sleep 0.1
+  done
+}
 
 # e2e_wait_exit seconds: waits for the game to end and sets GAME_STATUS to
 # its exit status, or to "timeout". Not for $(...): a subshell cannot wait
@@ -82,7 +125,8 @@ e2e_wait_exit() {
   done
 }
 
-e2e_shot() { import -window "$1" "$2"; }
+# An import of a window that has just gone can wait for ever.
+e2e_shot() { timeout 10 import -window "$1" "$2"; }
 
 # e2e_pixel file x y: the pixel as "r,g,b".
 e2e_pixel() {

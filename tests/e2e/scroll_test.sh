@@ -7,7 +7,6 @@ build="$1"
 E2E_BUILD="$build"
 game="$build/scroll_shooter/scroll_shooter"
 sheet="$build/scroll_shooter/data/gs.png"
-export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/lsan.supp:print_suppressions=0}"
 
 # How many pixels of box (w x h at x, y) of a screenshot differ from the
 # same box with the given sprite-sheet cells pasted over it (magenta is
@@ -72,9 +71,10 @@ done
 [ -n "$heard" ] || fail "the recorded audio is silent"
 
 xdotool key --window "$win" Return
-sleep 0.5
-e2e_shot "$win" "$E2E_TMP/play.png"
-[ "$(e2e_white_count "$E2E_TMP/play.png" 360 24 140 336)" -lt 200 ] || fail "still the title after Enter"
+title_gone() {
+  e2e_shot "$win" "$E2E_TMP/play.png" && [ "$(e2e_white_count "$E2E_TMP/play.png" 360 24 140 336)" -lt 200 ]
+}
+e2e_until 10 title_gone || fail "still the title after Enter"
 # The ship (cell 0) at (304, 400) under its shield (cell 7) at (296, 392).
 mismatch="$(sprites_mismatch "$E2E_TMP/play.png" 80 80 296 392 0:8:8 7:0:0)"
 [ "$mismatch" = "0" ] || fail "ship and shield not at (304, 400): $mismatch pixels differ"
