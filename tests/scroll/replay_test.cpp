@@ -251,20 +251,26 @@ std::string Joined(const FrameState& state) {
   return out;
 }
 
-// Empty when the two runs agree; else the first frame and field that differ.
+std::string ColumnName(std::size_t c) { return c < Columns().size() ? Columns()[c] : "an extra column"; }
+
+// Empty when the two runs agree; else the first frame that differs, with
+// every field that differs in it (a change to one field of a record often
+// shows in its position too).
 std::string FirstDifference(const std::vector<FrameState>& expected, const std::vector<FrameState>& played) {
   for (std::size_t k = 0; k < std::min(expected.size(), played.size()); ++k) {
+    std::ostringstream fields;
     for (std::size_t c = 0; c < std::max(expected[k].size(), played[k].size()); ++c) {
       const std::string want = c < expected[k].size() ? expected[k][c] : "(none)";
       const std::string got = c < played[k].size() ? played[k][c] : "(none)";
       if (want == got) continue;
-      std::ostringstream out;
-      out << "frame " << k + 1 << " first differs in " << (c < Columns().size() ? Columns()[c] : "an extra column")
-          << ": expected " << want << ", played " << got << "\n  expected: " << Joined(expected[k])
-          << "\n  played:   " << Joined(played[k]);
-      if (k > 0) out << "\n  the frame before, alike in both: " << Joined(played[k - 1]);
-      return out.str();
+      fields << (fields.tellp() > 0 ? "; " : "") << ColumnName(c) << ": expected " << want << ", played " << got;
     }
+    if (fields.tellp() == 0) continue;
+    std::ostringstream out;
+    out << "frame " << k + 1 << " first differs in " << fields.str() << "\n  expected: " << Joined(expected[k])
+        << "\n  played:   " << Joined(played[k]);
+    if (k > 0) out << "\n  the frame before, alike in both: " << Joined(played[k - 1]);
+    return out.str();
   }
   if (expected.size() != played.size()) {
     return "frames shown: expected " + std::to_string(expected.size()) + ", played " + std::to_string(played.size());
@@ -306,8 +312,11 @@ TEST(Replay, ADifferenceIsNamedByFrameAndField) {
   std::vector<FrameState> played = expected;
   EXPECT_EQ(FirstDifference(expected, played), "");
   played[1][2] = "7";
+  played[1][0] = "8";
   const std::string difference = FirstDifference(expected, played);
-  EXPECT_EQ(difference.rfind("frame 2 first differs in Shield: expected 6, played 7", 0), 0u) << difference;
+  EXPECT_EQ(difference.rfind("frame 2 first differs in ShipX: expected 4, played 8; Shield: expected 6, played 7\n", 0),
+            0u)
+      << difference;
   played.pop_back();
   EXPECT_EQ(FirstDifference(expected, played), "frames shown: expected 2, played 1");
 }
