@@ -63,21 +63,6 @@ class ArenaTest : public ::testing::Test {
     arena::Enemy::Create(game, x, y, kind);
     return *Enemies().back();
   }
-  // One frame's walks and ship steps, as the frame loop runs them.
-  void Frame() {
-    game.Enemies.List.Walk([&](arena::Enemy& e) {
-      e.Update(game);
-      e.Draw(game);
-    });
-    game.Bullets.List.Walk([&](arena::Bullet& b) {
-      b.Update(game);
-      b.Draw(game);
-    });
-    arena::Player::Control(game);
-    arena::Player::Update(game);
-    arena::Player::Draw(game);
-  }
-
   platform::HeadlessBackend backend;
   platform::Platform platform;
   arena::Game game;

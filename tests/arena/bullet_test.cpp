@@ -80,6 +80,7 @@ TEST_F(BulletTest, DrawRotationIsThreeSixtyMinusAngle) {
     arena::Bullet::Create(game, 400, 300, c.angle, 0);
     draws.clear();
     ShotWalk();
+    ASSERT_EQ(draws.size(), 1u);
     EXPECT_EQ(draws[0].rotation, c.rotation);
   }
 }
@@ -89,8 +90,15 @@ TEST_F(BulletTest, KindIsAcceptedAndNotRead) {
   arena::Bullet::Create(game, 1, 2, 3, 7);
   const auto shots = Bullets();
   ASSERT_EQ(shots.size(), 2u);
-  for (auto* s : shots) EXPECT_EQ(s->Typ, 0);
-  EXPECT_EQ(shots[0]->Angle, shots[1]->Angle);
+  for (const arena::Bullet* s : shots) {
+    // Both are the one kind of shot: speed and strength from the table.
+    EXPECT_EQ(s->X, 1.0f);
+    EXPECT_EQ(s->Y, 2.0f);
+    EXPECT_EQ(s->Angle, 3.0f);
+    EXPECT_EQ(s->Speed, 10.0f);
+    EXPECT_EQ(s->Strength, 5.0f);
+    EXPECT_EQ(s->Typ, 0);
+  }
 }
 
 TEST(InsideBox, CornersInAnyOrderEdgesIncluded) {

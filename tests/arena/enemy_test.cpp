@@ -57,22 +57,39 @@ TEST_F(EnemyTest, KindsDieAfterThreeTwoAndOneShots) {
   }
 }
 
-TEST_F(EnemyTest, DoubleKillCountsTwiceSpawnsTwiceRemovesOnce) {
-  game.Player.Kills = 4;
-  random->values = {0, 50, 60, 1, 70, 80};
-  arena::Enemy& e = StillEnemy(100, 100, 2);
-  arena::Bullet::Create(game, 100, 100, 0, 0);
-  arena::Bullet::Create(game, 101, 101, 0, 0);
-  UpdateHeld(e);
-  EXPECT_EQ(game.Player.Kills, 6);
-  EXPECT_EQ(game.Player.Score, 15.0f + 16.0f);
-  EXPECT_TRUE(game.Bullets.List.Empty());
-  const auto enemies = Enemies();
-  ASSERT_EQ(enemies.size(), 2u) << "the dead one is gone, two replacements";
-  EXPECT_EQ(enemies[0]->X, 60.0f);
-  EXPECT_EQ(enemies[0]->Y, 50.0f);
-  EXPECT_EQ(enemies[1]->X, 80.0f);
-  EXPECT_EQ(enemies[1]->Typ, 1);
+TEST_F(EnemyTest, DoubleKillCountsTwiceSpawnsForEachKillRemovesOnce) {
+  const struct {
+    int kills_before;
+    float points;
+    std::size_t spawned;  // the second Die spawns the extra one when its kill is the tenth
+  } cases[] = {{4, 15 + 16, 2}, {8, 19 + 20, 3}, {9, 20 + 21, 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.kills_before << " kills before");
+    game.Enemies.List.Clear();
+    game.Bullets.List.Clear();
+    random->calls.clear();
+    game.Player.Kills = c.kills_before;
+    game.Player.Score = 0;
+    // kind, y, x for each spawn, in the order they are made
+    random->values = {0, 50, 60, 1, 70, 80, 2, 90, 100};
+    arena::Enemy& e = StillEnemy(100, 100, 2);
+    arena::Bullet::Create(game, 100, 100, 0, 0);
+    arena::Bullet::Create(game, 101, 101, 0, 0);
+    UpdateHeld(e);
+    EXPECT_EQ(game.Player.Kills, c.kills_before + 2);
+    EXPECT_EQ(game.Player.Score, c.points);
+    EXPECT_TRUE(game.Bullets.List.Empty());
+    EXPECT_EQ(random->calls.size(), 3 * c.spawned);
+    const auto enemies = Enemies();
+    ASSERT_EQ(enemies.size(), c.spawned) << "the dead one is gone";
+    const float xs[] = {60, 80, 100};
+    const float ys[] = {50, 70, 90};
+    for (std::size_t i = 0; i < c.spawned; ++i) {
+      EXPECT_EQ(enemies[i]->Typ, static_cast<int>(i)) << i;
+      EXPECT_EQ(enemies[i]->X, xs[i]) << i;
+      EXPECT_EQ(enemies[i]->Y, ys[i]) << i;
+    }
+  }
 }
 
 TEST_F(EnemyTest, TenthKillSpawnsTheExtraEnemyFirst) {
@@ -143,6 +160,29 @@ TEST_F(EnemyTest, EnemyMovesTowardTheShipAfterTurning) {
   EXPECT_EQ(e.Angle, 0.0f);
   EXPECT_EQ(e.X, 400.0f);
   EXPECT_EQ(e.Y, 102.0f);
+}
+
+TEST_F(EnemyTest, ShipContactIsTestedAtThePositionJustMovedTo) {
+  // Solid 32x32 ship at (400, 300): rows 284..315. A kind-2 enemy straight
+  // above moves 2 px down; at y it covers rows y - 16 .. y + 15.
+  game.Player.X = 400;
+  game.Player.Y = 300;
+  game.Player.Heading = 0;
+  const struct {
+    float y;  // before the move
+    int game_over;
+  } cases[] = {
+      {267, 1},  // 251..282 before, 253..284 after: touching
+      {265, 0},  // 251..282 after
+  };
+  for (const auto& c : cases) {
+    game.Enemies.List.Clear();
+    game.GameOver = 0;
+    arena::Enemy& e = AddEnemy(400, c.y, 2);
+    UpdateHeld(e);
+    EXPECT_EQ(e.Y, c.y + 2);
+    EXPECT_EQ(game.GameOver, c.game_over) << "enemy from y " << c.y;
+  }
 }
 
 TEST_F(EnemyTest, ReplacementsWalkedInTheSameFrameUnlessTheDeadWasLast) {

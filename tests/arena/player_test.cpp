@@ -283,6 +283,19 @@ TEST_F(FiringTest, FirstEnemyInListOrderWinsNotTheNearest) {
   EXPECT_NEAR(game.Player.AimAngle, arena::AngleTo(400, 300, 370, 0), 1e-4);
 }
 
+TEST_F(FiringTest, AimWalksPastAnEnemyOutsideTheConeToALaterOneInside) {
+  Hold(kSpace);
+  game.Player.Heading = 180;  // flying up: direction 180
+  AddEnemy(500, 300, 0);      // straight right: direction 90, outside
+  AddEnemy(410, 100, 0);      // above and a little right: inside
+  Control();
+  const float toward_second = static_cast<float>(arena::AngleTo(400, 300, 410, 100));
+  ASSERT_GT(std::fabs(toward_second - 180.0f), 1.0f) << "the aim differs from the line of flight";
+  EXPECT_EQ(game.Player.AimAngle, toward_second);
+  ASSERT_EQ(Bullets().size(), 1u);
+  EXPECT_EQ(Bullets()[0]->Angle, toward_second) << "aim plus a spread of 0";
+}
+
 TEST_F(FiringTest, EnemyOutsideTheConeAimsAlongTheFlight) {
   Hold(kSpace);
   game.Player.Heading = 270;  // flying right: direction 90

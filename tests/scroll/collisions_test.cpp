@@ -75,8 +75,8 @@ TEST_F(CollisionsTest, EnemyShotOnTheShip) {
       EXPECT_EQ(random->calls[0].b, 1);
     }
     const bool exploded = c.lives == 2;
-    EXPECT_EQ(game.ObjectList.Size(), exploded ? 8u : 0u);
     EXPECT_EQ(Voices() - voices, exploded ? 8u : 0u);
+    ASSERT_EQ(game.ObjectList.Size(), exploded ? 8u : 0u);
     if (exploded) {
       // At the ship's corner: 300 - 25 + 25.
       EXPECT_EQ(Objects()[0]->x, 300.0f);
@@ -166,7 +166,7 @@ TEST_F(CollisionsTest, RammingCostsALifeOnlyWithoutShieldAndExplodesTwice) {
     EXPECT_EQ(game.Shield, c.shield_after);
     EXPECT_EQ(enemy.hp, 5000);
     EXPECT_EQ(random->calls.size(), 32u) << "no draw for the ram itself";
-    EXPECT_EQ(game.ObjectList.Size(), 1u + 8u);
+    ASSERT_EQ(game.ObjectList.Size(), 1u + 8u);
     EXPECT_EQ(Objects()[1]->x, 290.0f) << "explosion at the enemy's truncated corner";
     EXPECT_EQ(Objects()[1]->y, 288.0f);
     random->values = {1, 1, 1, 1};
@@ -180,13 +180,34 @@ TEST_F(CollisionsTest, RammingCostsALifeOnlyWithoutShieldAndExplodesTwice) {
 }
 
 TEST_F(CollisionsTest, EnemyShotDownAndTouchingTheShipIsRammedToo) {
+  // hp 1 and the ship's shot on it; its box 290..322 x 290..322 touches
+  // the hit box 312..318 x 320..326.
   scroll::Z& enemy = AddObject(290.0f, 290.0f, 0.0f, 180, 4, 1, 50);
   AddShot(295.0f, 295.0f, 0, 20.0f, 1);
-  ScriptExplosion();
+  random->values.clear();
+  for (int k = 0; k < 8; ++k) {
+    for (int v : {30, 90, 1, 1}) random->values.push_back(v);  // the ram's debris at (266, 266)
+  }
+  const std::size_t voices = Voices();
   scroll::CheckCollisions(game);
-  EXPECT_EQ(enemy.hp, 5000);
+  EXPECT_TRUE(game.ShotList.Empty());
+  EXPECT_EQ(enemy.hp, 5000) << "marked by the ram, not left at 0";
   EXPECT_EQ(game.Lives, 2);
-  EXPECT_EQ(game.ObjectList.Size(), 1u + 8u);
+  EXPECT_EQ(game.Shield, 180);
+  ASSERT_EQ(game.ObjectList.Size(), 1u + 8u);
+  EXPECT_EQ(Objects()[1]->x, 266.0f) << "the ram's explosion at the enemy's corner";
+  EXPECT_EQ(Objects()[1]->y, 266.0f);
+
+  // The object walk of the same frame destroys it: its second explosion,
+  // its points and its ring.
+  random->values = {1, 1, 1, 1};
+  ScriptExplosion();
+  game.Score = 0;
+  scroll::UpdateObjects(game);
+  EXPECT_EQ(game.Score, 400);
+  EXPECT_EQ(Voices() - voices, 16u) << "two explosions";
+  EXPECT_EQ(game.ShotList.Size(), 72u);
+  EXPECT_EQ(game.ObjectList.Size(), 8u + 1u + 8u) << "the first debris, then the bonus and the second";
 }
 
 TEST_F(CollisionsTest, TruncationTowardZeroLetsAnEnemyAtMinusTwelveAndAHalfTouch) {

@@ -18,32 +18,7 @@ struct HudCase {
   const char* level_text;
 };
 
-class HudTest : public PlayTest, public ::testing::WithParamInterface<HudCase> {
- protected:
-  // White where a white text lights, black within two pixels of one, the
-  // background elsewhere.
-  platform::Canvas Expected(const std::vector<std::pair<std::string, std::pair<int, int>>>& texts) {
-    platform::Canvas white(640, 480);
-    white.SetClearColor(0, 0, 0);
-    white.Clear();
-    white.SetScale(1.0f, 3.0f);
-    for (const auto& [text, at] : texts) white.DrawText(text, static_cast<float>(at.first), static_cast<float>(at.second));
-    platform::Canvas out(640, 480);
-    for (int y = 0; y < 480; ++y) {
-      for (int x = 0; x < 640; ++x) {
-        bool near = false;
-        for (int dy = -2; dy <= 2 && !near; ++dy) {
-          for (int dx = -2; dx <= 2 && !near; ++dx) {
-            const int sx = x + dx, sy = y + dy;
-            near = sx >= 0 && sy >= 0 && sx < 640 && sy < 480 && white.PixelAt(sx, sy) == kWhite;
-          }
-        }
-        out.SetPixel(x, y, white.PixelAt(x, y) == kWhite ? kWhite : near ? kBlack : kSpaceColour);
-      }
-    }
-    return out;
-  }
-};
+class HudTest : public PlayTest, public ::testing::WithParamInterface<HudCase> {};
 
 TEST_P(HudTest, TextsOutlinesAndPositions) {
   const HudCase& c = GetParam();
@@ -53,7 +28,10 @@ TEST_P(HudTest, TextsOutlinesAndPositions) {
   platform.DrawImage(*game.BackgroundImage, 0.0f, 0.0f, 0);
   scroll::DrawHud(game);
   const platform::Canvas& frame = platform.canvas();
-  EXPECT_TRUE(SameCanvas(frame, Expected({{c.score_text, {145, 2}}, {c.lives_text, {430, 2}}, {c.level_text, {145, 440}}})));
+  platform::Canvas beneath(640, 480);
+  beneath.SetClearColor(0x10, 0x20, 0x30);
+  beneath.Clear();
+  EXPECT_TRUE(SameCanvas(frame, WithHud(beneath, {c.score_text, c.lives_text, c.level_text})));
   EXPECT_TRUE(OutlinedTextAt(frame, c.score_text, 145, 2));
   EXPECT_TRUE(OutlinedTextAt(frame, c.lives_text, 430, 2));
   EXPECT_TRUE(OutlinedTextAt(frame, c.level_text, 145, 440));

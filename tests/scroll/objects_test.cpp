@@ -155,6 +155,69 @@ TEST_F(ObjectsTest, DestroyedKindFourScoresReleasesExplodesAndRings) {
   }
 }
 
+TEST_F(ObjectsTest, DestroyedEnemyScoresReleasesExplodesAndFiresFromItsMovedPosition) {
+  // Each enemy starts at (300.5, 100.25) and moves before it dies: kind 3
+  // 2 px down, kind 4 1 px down, kind 5 7 px left. One bonus (r, ry, rx all
+  // 1), eight debris pieces at the centre (ry, rx 25).
+  const struct {
+    int kind, angle;
+    float speed;
+    int timer;
+    float moved_x, moved_y;
+    int bonus_x, bonus_y;   // the moved corner + 1, truncated
+    int centre_x, centre_y;  // the explosion: the moved corner, truncated
+    std::size_t shots;
+    int shot_x, shot_y, shot_angle;  // the ring's or the spray's start
+  } cases[] = {
+      {3, 180, 2.0f, 40, 300.5f, 102.25f, 301, 103, 300, 102, 0, 0, 0, 0},
+      {4, 180, 1.0f, 40, 300.5f, 101.25f, 301, 102, 300, 101, 72, 316, 116, 0},
+      {5, 90, 7.0f, 50, 293.5f, 100.25f, 294, 101, 293, 100, 1, 309, 115, 588},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "kind " << c.kind);
+    game.ObjectList.Clear();
+    game.ShotList.Clear();
+    random->calls.clear();
+    game.Score = 0;
+    random->values = {1, 1, 1, 1};
+    for (int piece = 0; piece < 8; ++piece) ScriptPiece(30, 90, 25, 25);
+    // Last in the list: what it makes first moves in the next frame.
+    AddObject(300.5f, 100.25f, c.speed, c.angle, c.kind, 5000, c.timer);
+    const std::size_t voices = Voices();
+    ClearCanvas();
+    scroll::UpdateObjects(game);
+
+    EXPECT_EQ(game.Score, 100 * c.kind);
+    EXPECT_EQ(Voices() - voices, 8u);
+    EXPECT_EQ(random->calls.size(), 4u + 32u);
+    // Drawn once more where its move took it: the marker pixel whose
+    // centre falls on the frame's first texel.
+    EXPECT_EQ(Marks(), (std::vector<Mark>{{static_cast<int>(c.moved_x), static_cast<int>(c.moved_y), c.kind}}));
+    const auto objects = Objects();
+    ASSERT_EQ(objects.size(), 1u + 8u) << "the enemy gone; a bonus and the debris";
+    EXPECT_EQ(objects[0]->kind, 6);
+    EXPECT_EQ(objects[0]->x, static_cast<float>(c.bonus_x));
+    EXPECT_EQ(objects[0]->y, static_cast<float>(c.bonus_y));
+    for (std::size_t k = 1; k < objects.size(); ++k) {
+      EXPECT_EQ(objects[k]->kind, 8);
+      EXPECT_EQ(objects[k]->x, static_cast<float>(c.centre_x)) << "piece " << k;
+      EXPECT_EQ(objects[k]->y, static_cast<float>(c.centre_y)) << "piece " << k;
+    }
+    const auto shots = Shots();
+    ASSERT_EQ(shots.size(), c.shots);
+    for (std::size_t k = 0; k < shots.size(); ++k) {
+      EXPECT_EQ(shots[k]->x, static_cast<float>(c.shot_x)) << "shot " << k;
+      EXPECT_EQ(shots[k]->y, static_cast<float>(c.shot_y)) << "shot " << k;
+      EXPECT_EQ(shots[k]->kind, 2);
+    }
+    if (c.kind == 5) {
+      ASSERT_EQ(shots.size(), 1u);
+      EXPECT_EQ(shots[0]->angle, c.shot_angle) << "the spray of its last update";
+      EXPECT_EQ(shots[0]->speed, 2.2f);
+    }
+  }
+}
+
 TEST_F(ObjectsTest, DyingKindsThreeAndFiveScoreTheirKindAndStillFire) {
   const struct {
     int kind, timer;
@@ -199,8 +262,8 @@ TEST_F(ObjectsTest, ObjectsMadeDuringTheWalkMoveInTheSameFrameUnlessMadeByTheLas
     if (!dying_is_last) AddObject(200, 300, 0.0f, 180, 6, 1, 1);
     scroll::UpdateObjects(game);
     std::vector<scroll::Z*> made = Objects();
+    ASSERT_EQ(made.size(), dying_is_last ? 9u : 10u);
     if (!dying_is_last) made.erase(made.begin());
-    ASSERT_EQ(made.size(), 9u);
     const float moved = dying_is_last ? 0.0f : 1.0f;
     EXPECT_EQ(made[0]->y, 110.0f + 2.0f * moved);
     EXPECT_EQ(made[1]->y, 100.0f + 1.5f * moved);
@@ -244,13 +307,15 @@ TEST_F(ObjectsTest, ObjectsLeavingTheFieldAreDrawnOnceThereAndGoWithoutReward) {
     float x, y, speed;
     int angle, kind, hp;
     int seen_x, seen_y;  // marker; seen_x < 0: off the canvas
+    std::size_t shots;   // only the update's own fire: no ring, no burst
   } cases[] = {
-      {110, 100, 7.0f, 90, 5, 6, 103, 100},   // kind 5 out at the left
-      {498, 100, 7.0f, 270, 5, 6, 505, 100},  // and at the right
-      {300, 479, 1.7f, 180, 3, 9, -1, 0},     // kind 3 out at the bottom
-      {300, 480, 1.0f, 180, 4, 2, -1, 0},     // kind 4 out at the bottom
-      {300, 480, 2.0f, 180, 6, 1, -1, 0},     // a bonus falls out
-      {300, -31, 1.5f, 0, 8, 30, -1, 0},      // debris flies out at the top
+      {110, 100, 7.0f, 90, 5, 6, 103, 100, 1},   // kind 5 out at the left, its spray shot made
+      {498, 100, 7.0f, 270, 5, 6, 505, 100, 1},  // and at the right
+      {300, 479, 1.7f, 180, 3, 9, -1, 0, 0},     // kind 3 out at the bottom
+      {300, 480, 1.0f, 180, 4, 2, -1, 0, 0},     // kind 4 out at the bottom
+      {108, 300, 1.0f, 90, 4, 2, 107, 300, 0},   // kind 4 out at the left, in view
+      {300, 480, 2.0f, 180, 6, 1, -1, 0, 0},     // a bonus falls out
+      {300, -31, 1.5f, 0, 8, 30, -1, 0, 0},      // debris flies out at the top
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "kind " << c.kind << " from " << c.x << ", " << c.y);
@@ -258,12 +323,15 @@ TEST_F(ObjectsTest, ObjectsLeavingTheFieldAreDrawnOnceThereAndGoWithoutReward) {
     game.ShotList.Clear();
     game.Score = 0;
     random->calls.clear();
+    const std::size_t voices = Voices();
     AddObject(c.x, c.y, c.speed, c.angle, c.kind, c.hp, 30);
     ClearCanvas();
     scroll::UpdateObjects(game);
     EXPECT_TRUE(game.ObjectList.Empty());
     EXPECT_EQ(game.Score, 0);
     EXPECT_TRUE(random->calls.empty()) << "no bonus, no explosion";
+    EXPECT_EQ(Voices(), voices);
+    EXPECT_EQ(game.ShotList.Size(), c.shots);
     if (c.seen_x >= 0) {
       EXPECT_EQ(Marks(), (std::vector<Mark>{{c.seen_x, c.seen_y, c.kind}}));
     }

@@ -48,33 +48,56 @@ inline std::uint32_t BackgroundColour(int frame, int x, int y) {
   return kTitleColour;
 }
 
+// The HUD's three texts as the Part draws them, from the font's bits: each
+// glyph three times its height, white, ringed by black two pixels wide (the
+// 25 black copies at offsets -2..+2 on both axes), over what lay beneath.
+struct HudTexts {
+  std::string score, lives, level;
+};
+
+inline HudTexts HudTextsFor(std::int32_t score, std::int32_t lives, std::int32_t level) {
+  return {"SCORE: " + std::to_string(score), "LIVES: " + std::to_string(lives), "LEVEL: " + std::to_string(level)};
+}
+
+inline test_support::TextMask HudMask(const HudTexts& texts) {
+  test_support::TextMask mask(640, 480);
+  mask.Light(texts.score, 145, 2, 1, 3);
+  mask.Light(texts.lives, 430, 2, 1, 3);
+  mask.Light(texts.level, 145, 440, 1, 3);
+  return mask;
+}
+
+inline platform::Canvas WithHud(const platform::Canvas& beneath, const HudTexts& texts) {
+  const test_support::TextMask white = HudMask(texts);
+  platform::Canvas out = beneath;
+  for (int y = 0; y < out.Height(); ++y) {
+    for (int x = 0; x < out.Width(); ++x) {
+      if (white.Lit(x, y)) {
+        out.SetPixel(x, y, kWhite);
+      } else if (white.Near(x, y, 2)) {
+        out.SetPixel(x, y, kBlack);
+      }
+    }
+  }
+  return out;
+}
+
 // The HUD's look around one white text at (x, y), scale 1 by 3: white where
 // the text lights, black on every other pixel within two of it.
 inline bool OutlinedTextAt(const platform::Canvas& frame, const std::string& text, int x, int y) {
-  platform::Canvas probe(frame.Width(), frame.Height());
-  probe.SetClearColor(0, 0, 0);
-  probe.Clear();
-  probe.SetScale(1.0f, 3.0f);
-  probe.DrawText(text, static_cast<float>(x), static_cast<float>(y));
-  auto lit = [&](int px, int py) {
-    return px >= 0 && py >= 0 && px < probe.Width() && py < probe.Height() && probe.PixelAt(px, py) == kWhite;
-  };
+  test_support::TextMask lit(frame.Width(), frame.Height());
+  lit.Light(text, x, y, 1, 3);
   int white = 0;
   int black = 0;
-  for (int py = 0; py < probe.Height(); ++py) {
-    for (int px = 0; px < probe.Width(); ++px) {
-      if (lit(px, py)) {
+  for (int py = 0; py < frame.Height(); ++py) {
+    for (int px = 0; px < frame.Width(); ++px) {
+      if (lit.Lit(px, py)) {
         if (frame.PixelAt(px, py) != kWhite) return false;
         ++white;
-        continue;
+      } else if (lit.Near(px, py, 2)) {
+        if (frame.PixelAt(px, py) != kBlack) return false;
+        ++black;
       }
-      bool near = false;
-      for (int dy = -2; dy <= 2 && !near; ++dy) {
-        for (int dx = -2; dx <= 2 && !near; ++dx) near = lit(px + dx, py + dy);
-      }
-      if (!near) continue;
-      if (frame.PixelAt(px, py) != kBlack) return false;
-      ++black;
     }
   }
   return white > 0 && black > 0;
@@ -150,18 +173,13 @@ class ProgramTest : public ::testing::Test {
 
   // What a title frame must look like: the background at the scroll
   // position, the title picture, the HUD with these values.
-  platform::Canvas TitleFrame(float scroll_pos, std::int32_t score, std::int32_t lives, std::int32_t level_counter) {
+  platform::Canvas TitleFrame(float scroll_pos, std::int32_t score, std::int32_t lives, std::int32_t level) {
     platform::HeadlessBackend other_backend;
     platform::Platform other(other_backend);
-    scroll::Game copy(other);
     other.OpenDisplay(640, 480, 0, 60);
     other.DrawImage(*game.BackgroundImage, 0.0f, scroll_pos - 480.0f, 0);
     other.DrawImage(*game.BackgroundImage, 0.0f, 0.0f, 2);
-    copy.Score = score;
-    copy.Lives = lives;
-    copy.LevelCounter = level_counter;
-    scroll::DrawHud(copy);
-    return other.canvas();
+    return WithHud(other.canvas(), HudTextsFor(score, lives, level));
   }
 
   platform::HeadlessBackend backend;

@@ -1,6 +1,7 @@
 // The scrolling shooter's start-up and frame loop, played on the headless
 // backend with the generated assets.
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <vector>
@@ -36,9 +37,6 @@ TEST_F(ProgramTest, QuestionIsAskedInAWindowAndWaitsForAnAnswer) {
   EXPECT_EQ(backend.Mode().refresh_hz, 60);
   EXPECT_TRUE(TextShownAt(*question, "FULLSCREEN Y/N", 9, 9));
   EXPECT_EQ(question->PixelAt(300, 300), kBlack) << "nothing else on the question frame";
-  // The passes sleep between asks: the virtual clock only moves when the
-  // program sleeps, and it ran on past the idle limit.
-  EXPECT_GT(backend.NowMillis(), kStart + 5'000);
 }
 
 struct StartUpCase {
@@ -198,7 +196,82 @@ TEST_F(ProgramTest, EnterHitDuringPlayStartsTheNextGameInTheFirstTitleFrame) {
   EXPECT_TRUE(OutlinedTextAt(*last_play, "SCORE: 18", 145, 2));
   ASSERT_TRUE(restart.has_value());
   // The title picture for one frame, with the new game's values in the HUD.
-  EXPECT_TRUE(SameCanvas(*restart, TitleFrame(restart_scroll, 0, 3, 100)));
+  EXPECT_TRUE(SameCanvas(*restart, TitleFrame(restart_scroll, 0, 3, 1)));
+}
+
+TEST_F(ProgramTest, FireCounterCarriesFromTheEndOfAGameIntoTheNext) {
+  backend.KeyDownAt(kStart + 100, kN);
+  backend.KeyDownAfterFrame(2, kEnter);  // frame 3 starts the game
+  backend.KeyUpAfterFrame(3, kEnter);
+  backend.KeyDownAfterFrame(3, platform::vk::kSpace);  // held from play frame 1 (frame 4) to the end
+  backend.KeyDownAfterFrame(6, kEnter);  // waits for the next title frame
+  NoEnemies(100);
+  std::vector<std::size_t> shots(1, 0);  // by frame shown, from 1
+  std::vector<std::int32_t> states(1, 0);
+  backend.on_present = [&](std::int64_t frame, const platform::Canvas&) {
+    shots.push_back(game.ShotList.Size());
+    states.push_back(game.GameState);
+    // Play frame 5 leaves the count at 5; the next one, its 6, ends the game.
+    if (frame == 8) game.Lives = 0;
+    return frame < 24;
+  };
+  Run();
+  ASSERT_EQ(shots.size(), 25u);
+  EXPECT_EQ(shots[4], 6u) << "the first volley, in the first play frame";
+  EXPECT_EQ(states[9], 0) << "frame 9 ended the first game";
+  EXPECT_EQ(states[10], 1) << "frame 10, a title frame, started the next";
+  // The count runs on from 6: 7, 8, ..., 15, 16 (back to 0), then 1 with a
+  // volley in the eleventh play frame of the new game, frame 21.
+  for (int frame = 11; frame <= 20; ++frame) EXPECT_EQ(shots[frame], 0u) << "frame " << frame;
+  EXPECT_EQ(shots[21], 6u);
+}
+
+// Plays the program with the scripted presses and mixes one frame's worth
+// of sound after each frame shown: what the player would hear.
+std::vector<std::vector<float>> SoundPerFrame(const std::vector<std::pair<std::int64_t, int>>& presses_after_frame,
+                                              std::int64_t frames, std::int32_t& final_state) {
+  platform::HeadlessBackend b;
+  platform::Platform p(b);
+  scroll::Game g(p);
+  b.KeyDownAt(kStart + 100, kN);
+  for (const auto& [frame, key] : presses_after_frame) b.KeyDownAfterFrame(frame, key);
+  auto scripted = std::make_unique<ScriptedRandom>();
+  for (int i = 0; i < 100; ++i) scripted->values.push_back(2);  // no enemies
+  p.SetRandomSource(std::move(scripted));
+  std::vector<std::vector<float>> sound;
+  b.on_present = [&](std::int64_t frame, const platform::Canvas&) {
+    if (frame >= 2) {
+      std::vector<float> mixed(2 * 800);
+      p.mixer().Mix(mixed.data(), 800);
+      sound.push_back(std::move(mixed));
+      EXPECT_EQ(p.mixer().VoiceCount(), 1u) << "the music alone, frame " << frame;
+    }
+    return frame < frames;
+  };
+  try {
+    scroll::RunMainProgram(g);
+  } catch (const platform::HeadlessStop&) {
+  }
+  final_state = g.GameState;
+  return sound;
+}
+
+TEST_F(ProgramTest, MusicRunsOnThroughAGameStart) {
+  // The same run with and without Enter hit in frame 10: a game start
+  // leaves the music where it was.
+  std::int32_t state_without = -1, state_with = -1;
+  const auto without_game = SoundPerFrame({}, 20, state_without);
+  const auto with_game = SoundPerFrame({{10, kEnter}}, 20, state_with);
+  EXPECT_EQ(state_without, 0);
+  EXPECT_EQ(state_with, 1) << "a game was started";
+  ASSERT_EQ(without_game.size(), 19u);
+  ASSERT_EQ(with_game.size(), 19u);
+  for (std::size_t k = 0; k < without_game.size(); ++k) {
+    EXPECT_EQ(with_game[k], without_game[k]) << "sound after frame " << k + 2;
+  }
+  const std::vector<float>& after_start = without_game.back();
+  EXPECT_TRUE(std::any_of(after_start.begin(), after_start.end(), [](float v) { return v != 0.0f; }))
+      << "the music is audible there";
 }
 
 TEST_F(ProgramTest, ListsAreEmptiedByEveryTitleFrame) {

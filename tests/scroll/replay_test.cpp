@@ -1,20 +1,23 @@
 // Whole games played headless from recorded key scripts: the same timing of
-// keys must give the same game, frame for frame.
+// keys must give the same game, frame for frame. Each replay keeps, beside
+// its key script, the game's state after every frame shown, so a replay
+// that no longer matches names the first frame and field that changed.
 
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <iostream>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <initializer_list>
+#include <iostream>
 #include <memory>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <system_error>
@@ -41,20 +44,32 @@ struct KeyEvent {
   bool down;
 };
 
-struct Outcome {
-  std::int64_t frames = 0;
-  std::uint64_t digest = 0;
-  std::int32_t score = 0, lives = 0, level = 0, game_state = 0;
-  bool operator==(const Outcome&) const = default;
-};
+// The state after one frame shown, one text per column: the game's numbers
+// as they are (floats to nine digits, which tell any two apart), and for
+// each field of the shot and object records a 16-bit digest of that field
+// down the list.
+using FrameState = std::vector<std::string>;
 
-std::ostream& operator<<(std::ostream& out, const Outcome& o) {
-  return out << "frames " << o.frames << " digest " << std::hex << o.digest << std::dec << " score " << o.score
-             << " lives " << o.lives << " level " << o.level << " state " << o.game_state;
+const std::vector<std::string>& Columns() {
+  static const std::vector<std::string> columns = {
+      "ShipX",       "ShipY",        "Shield",      "Score",        "Lives",          "LevelCounter",
+      "GameState",   "FireCounter",  "ScrollPos",   "ShotList",     "ShotList.x",     "ShotList.y",
+      "ShotList.speed", "ShotList.angle", "ShotList.kind", "ObjectList", "ObjectList.x", "ObjectList.y",
+      "ObjectList.speed", "ObjectList.angle", "ObjectList.kind", "ObjectList.hp", "ObjectList.timer"};
+  return columns;
 }
 
-// FNV-1a, 64 bits, fed with every frame's state in turn.
-class Digest {
+std::string Text(float value) {
+  char out[32];
+  std::snprintf(out, sizeof out, "%.9g", static_cast<double>(value));
+  return out;
+}
+std::string Text(std::int32_t value) { return std::to_string(value); }
+std::string Text(std::size_t value) { return std::to_string(value); }
+
+// FNV-1a over the bytes of one field of every record, in list order,
+// folded to 16 bits.
+class FieldDigest {
  public:
   template <class T>
   void Add(const T& value) {
@@ -62,43 +77,48 @@ class Digest {
     std::memcpy(bytes, &value, sizeof(T));
     for (unsigned char b : bytes) {
       hash_ ^= b;
-      hash_ *= 1099511628211ull;
+      hash_ *= 16777619u;
     }
   }
-  std::uint64_t Value() const { return hash_; }
+  std::string Hex() const {
+    char out[8];
+    std::snprintf(out, sizeof out, "%04x", static_cast<unsigned>((hash_ >> 16) ^ (hash_ & 0xFFFFu)));
+    return out;
+  }
 
  private:
-  std::uint64_t hash_ = 14695981039346656037ull;
+  std::uint32_t hash_ = 2166136261u;
 };
 
-void AddFrame(Digest& digest, scroll::Game& game) {
-  digest.Add(game.ShipX);
-  digest.Add(game.ShipY);
-  digest.Add(game.Score);
-  digest.Add(game.Lives);
-  digest.Add(game.Shield);
-  digest.Add(game.LevelCounter);
-  digest.Add(game.GameState);
-  digest.Add(game.FireCounter);
-  digest.Add(game.ScrollPos);
-  digest.Add(game.ShotList.Size());
-  digest.Add(game.ObjectList.Size());
-  game.ShotList.Walk([&](scroll::S& s) {
-    digest.Add(s.x);
-    digest.Add(s.y);
-    digest.Add(s.speed);
-    digest.Add(s.angle);
-    digest.Add(s.kind);
-  });
-  game.ObjectList.Walk([&](scroll::Z& z) {
-    digest.Add(z.x);
-    digest.Add(z.y);
-    digest.Add(z.speed);
-    digest.Add(z.angle);
-    digest.Add(z.kind);
-    digest.Add(z.hp);
-    digest.Add(z.timer);
-  });
+template <class Record, class... Fields>
+void AddListColumns(FrameState& state, platform::ObjectList<Record>& list, Fields... fields) {
+  state.push_back(Text(list.Size()));
+  for (auto field : {fields...}) {
+    FieldDigest digest;
+    list.Walk([&](Record& r) { field(r, digest); });
+    state.push_back(digest.Hex());
+  }
+}
+
+FrameState StateOf(scroll::Game& game) {
+  FrameState state = {Text(game.ShipX),        Text(game.ShipY),     Text(game.Shield),
+                      Text(game.Score),        Text(game.Lives),     Text(game.LevelCounter),
+                      Text(game.GameState),    Text(game.FireCounter), Text(game.ScrollPos)};
+  using ShotField = void (*)(scroll::S&, FieldDigest&);
+  AddListColumns(state, game.ShotList, ShotField{[](scroll::S& s, FieldDigest& d) { d.Add(s.x); }},
+                 ShotField{[](scroll::S& s, FieldDigest& d) { d.Add(s.y); }},
+                 ShotField{[](scroll::S& s, FieldDigest& d) { d.Add(s.speed); }},
+                 ShotField{[](scroll::S& s, FieldDigest& d) { d.Add(s.angle); }},
+                 ShotField{[](scroll::S& s, FieldDigest& d) { d.Add(s.kind); }});
+  using ObjectField = void (*)(scroll::Z&, FieldDigest&);
+  AddListColumns(state, game.ObjectList, ObjectField{[](scroll::Z& z, FieldDigest& d) { d.Add(z.x); }},
+                 ObjectField{[](scroll::Z& z, FieldDigest& d) { d.Add(z.y); }},
+                 ObjectField{[](scroll::Z& z, FieldDigest& d) { d.Add(z.speed); }},
+                 ObjectField{[](scroll::Z& z, FieldDigest& d) { d.Add(z.angle); }},
+                 ObjectField{[](scroll::Z& z, FieldDigest& d) { d.Add(z.kind); }},
+                 ObjectField{[](scroll::Z& z, FieldDigest& d) { d.Add(z.hp); }},
+                 ObjectField{[](scroll::Z& z, FieldDigest& d) { d.Add(z.timer); }});
+  return state;
 }
 
 // Runs to the chdir'd game directory for the program's relative asset paths.
@@ -124,9 +144,10 @@ platform::ImageRef WithoutPixels(const platform::Image& image) {
 // new scripts.
 using Player = std::function<void(std::int64_t frame, scroll::Game& game, std::vector<KeyEvent>& out)>;
 
-// Plays the program until `frames` frames were shown. With a player, the
-// player's key changes are scheduled as it goes and collected in `events`.
-Outcome Play(std::vector<KeyEvent>& events, std::int64_t frames, const Player& player = nullptr) {
+// Plays the program until `frames` frames were shown and gives the state
+// after each. With a player, the player's key changes are scheduled as it
+// goes and collected in `events`.
+std::vector<FrameState> Play(std::vector<KeyEvent>& events, std::int64_t frames, const Player& player = nullptr) {
   InGameDirectory in_game_directory;
   platform::HeadlessBackend backend;
   platform::Platform platform(backend);
@@ -138,7 +159,7 @@ Outcome Play(std::vector<KeyEvent>& events, std::int64_t frames, const Player& p
       backend.KeyUpAfterFrame(e.frame, e.key);
     }
   }
-  Digest digest;
+  std::vector<FrameState> states;
   backend.on_present = [&](std::int64_t frame, const platform::Canvas&) {
     // Nothing in the game reads a pixel back, so once the real pictures have
     // been loaded and drawn, pictures without pixels (same frame counts)
@@ -147,7 +168,7 @@ Outcome Play(std::vector<KeyEvent>& events, std::int64_t frames, const Player& p
       game.SpriteSheet = WithoutPixels(*game.SpriteSheet);
       game.BackgroundImage = WithoutPixels(*game.BackgroundImage);
     }
-    AddFrame(digest, game);
+    states.push_back(StateOf(game));
     if (player && frame < frames) {
       std::vector<KeyEvent> next;
       player(frame, game, next);
@@ -166,63 +187,115 @@ Outcome Play(std::vector<KeyEvent>& events, std::int64_t frames, const Player& p
     scroll::RunMainProgram(game);
   } catch (const platform::HeadlessStop&) {
   }
-  return Outcome{backend.FramesShown(), digest.Value(), game.Score, game.Lives, game.LevelCounter / 100,
-                 game.GameState};
+  return states;
 }
 
 struct Replay {
   std::vector<KeyEvent> events;
-  Outcome expected;
+  std::vector<FrameState> expected;  // after each frame shown, from frame 1
 };
 
 std::filesystem::path ReplayDir() { return std::filesystem::path(__FILE__).parent_path() / "replays"; }
+std::filesystem::path KeysFile(const std::string& name) { return ReplayDir() / (name + ".keys"); }
+std::filesystem::path FramesFile(const std::string& name) { return ReplayDir() / (name + ".frames"); }
 
-// Lines "frame key down|up"; one line "expect frames digest score lives level state".
-Replay ReadReplay(const std::filesystem::path& path) {
+// Keys: lines "frame key down|up". Frames: a header of column names, then
+// "frame value value ..." for each frame shown.
+Replay ReadReplay(const std::string& name) {
   Replay replay;
-  std::ifstream in(path);
+  std::ifstream keys(KeysFile(name));
   std::string line;
-  while (std::getline(in, line)) {
+  while (std::getline(keys, line)) {
     if (line.empty() || line[0] == '#') continue;
     std::istringstream fields(line);
-    if (line.rfind("expect", 0) == 0) {
-      std::string word;
-      fields >> word >> replay.expected.frames >> std::hex >> replay.expected.digest >> std::dec >>
-          replay.expected.score >> replay.expected.lives >> replay.expected.level >> replay.expected.game_state;
-      continue;
-    }
     KeyEvent e{};
     std::string direction;
     fields >> e.frame >> e.key >> direction;
     e.down = direction == "down";
     replay.events.push_back(e);
   }
+  std::ifstream frames(FramesFile(name));
+  while (std::getline(frames, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    std::int64_t frame = 0;
+    fields >> frame;
+    FrameState state;
+    std::string value;
+    while (fields >> value) state.push_back(value);
+    replay.expected.push_back(std::move(state));
+  }
   return replay;
 }
 
-void WriteReplay(const std::filesystem::path& path, const std::string& about, const Replay& replay) {
-  std::ofstream out(path);
-  out << "# " << about << "\n";
-  const Outcome& o = replay.expected;
-  out << "expect " << o.frames << " " << std::hex << o.digest << std::dec << " " << o.score << " " << o.lives << " "
-      << o.level << " " << o.game_state << "\n";
-  for (const KeyEvent& e : replay.events) out << e.frame << " " << e.key << " " << (e.down ? "down" : "up") << "\n";
+void WriteReplay(const std::string& name, const std::string& about, const Replay& replay) {
+  std::ofstream keys(KeysFile(name));
+  keys << "# " << about << "\n";
+  for (const KeyEvent& e : replay.events) keys << e.frame << " " << e.key << " " << (e.down ? "down" : "up") << "\n";
+  std::ofstream frames(FramesFile(name));
+  frames << "# frame";
+  for (const std::string& column : Columns()) frames << " " << column;
+  frames << "\n";
+  for (std::size_t k = 0; k < replay.expected.size(); ++k) {
+    frames << k + 1;
+    for (const std::string& value : replay.expected[k]) frames << " " << value;
+    frames << "\n";
+  }
 }
 
-const char* const kReplays[] = {"hunter.txt", "rammer.txt", "weaver.txt"};
+std::string Joined(const FrameState& state) {
+  std::string out;
+  for (std::size_t c = 0; c < state.size(); ++c) {
+    out += (c < Columns().size() ? Columns()[c] : "?") + "=" + state[c] + (c + 1 < state.size() ? " " : "");
+  }
+  return out;
+}
+
+std::string ColumnName(std::size_t c) { return c < Columns().size() ? Columns()[c] : "an extra column"; }
+
+// Empty when the two runs agree; else the first frame that differs, with
+// every field that differs in it (a change to one field of a record often
+// shows in its position too).
+std::string FirstDifference(const std::vector<FrameState>& expected, const std::vector<FrameState>& played) {
+  for (std::size_t k = 0; k < std::min(expected.size(), played.size()); ++k) {
+    std::ostringstream fields;
+    for (std::size_t c = 0; c < std::max(expected[k].size(), played[k].size()); ++c) {
+      const std::string want = c < expected[k].size() ? expected[k][c] : "(none)";
+      const std::string got = c < played[k].size() ? played[k][c] : "(none)";
+      if (want == got) continue;
+      fields << (fields.tellp() > 0 ? "; " : "") << ColumnName(c) << ": expected " << want << ", played " << got;
+    }
+    if (fields.tellp() == 0) continue;
+    std::ostringstream out;
+    out << "frame " << k + 1 << " first differs in " << fields.str() << "\n  expected: " << Joined(expected[k])
+        << "\n  played:   " << Joined(played[k]);
+    if (k > 0) out << "\n  the frame before, alike in both: " << Joined(played[k - 1]);
+    return out.str();
+  }
+  if (expected.size() != played.size()) {
+    return "frames shown: expected " + std::to_string(expected.size()) + ", played " + std::to_string(played.size());
+  }
+  return {};
+}
+
+const char* const kReplays[] = {"hunter", "rammer", "weaver"};
 
 TEST(Replay, RecordedKeyScriptsReplayTheSameGame) {
   for (const char* name : kReplays) {
     SCOPED_TRACE(name);
-    Replay replay = ReadReplay(ReplayDir() / name);
-    ASSERT_GT(replay.expected.frames, 0) << "no expect line";
-    ASSERT_FALSE(replay.events.empty());
-    EXPECT_EQ(Play(replay.events, replay.expected.frames), replay.expected);
+    Replay replay = ReadReplay(name);
+    ASSERT_FALSE(replay.expected.empty()) << "no frames in " << FramesFile(name);
+    ASSERT_FALSE(replay.events.empty()) << "no keys in " << KeysFile(name);
+    for (const FrameState& state : replay.expected) ASSERT_EQ(state.size(), Columns().size()) << FramesFile(name);
+    const std::vector<FrameState> played = Play(replay.events, static_cast<std::int64_t>(replay.expected.size()));
+    const std::string difference = FirstDifference(replay.expected, played);
+    EXPECT_TRUE(difference.empty()) << name << ": " << difference
+                                    << "\nThe game changed there. Find out why; recording again is no fix.";
   }
 }
 
 TEST(Replay, AKeyOneFrameLaterChangesTheGame) {
-  Replay replay = ReadReplay(ReplayDir() / kReplays[0]);
+  Replay replay = ReadReplay(kReplays[0]);
   constexpr std::int64_t kFrames = 600;
   std::vector<KeyEvent> shifted = replay.events;
   // The first arrow or space change after the game started.
@@ -231,12 +304,25 @@ TEST(Replay, AKeyOneFrameLaterChangesTheGame) {
   ASSERT_NE(first_move, shifted.end());
   ASSERT_LT(first_move->frame, kFrames - 100);
   ++first_move->frame;
-  EXPECT_NE(Play(shifted, kFrames).digest, Play(replay.events, kFrames).digest);
+  EXPECT_FALSE(FirstDifference(Play(shifted, kFrames), Play(replay.events, kFrames)).empty());
+}
+
+TEST(Replay, ADifferenceIsNamedByFrameAndField) {
+  const std::vector<FrameState> expected = {{"1", "2", "3"}, {"4", "5", "6"}};
+  std::vector<FrameState> played = expected;
+  EXPECT_EQ(FirstDifference(expected, played), "");
+  played[1][2] = "7";
+  played[1][0] = "8";
+  const std::string difference = FirstDifference(expected, played);
+  EXPECT_EQ(difference.rfind("frame 2 first differs in ShipX: expected 4, played 8; Shield: expected 6, played 7\n", 0),
+            0u)
+      << difference;
+  played.pop_back();
+  EXPECT_EQ(FirstDifference(expected, played), "frames shown: expected 2, played 1");
 }
 
 }  // namespace
 }  // namespace scroll_replay
-
 namespace scroll_replay {
 namespace {
 
@@ -343,7 +429,9 @@ std::vector<int> Weaver(std::int64_t frame, scroll::Game&) {
 }
 
 // Makes new scripts from the players above; set SCROLL_RECORD_REPLAYS to
-// the frame budget to run it, then check the written files in.
+// the frame budget to run it, then check the written files in. It writes
+// only replays that are not there: a recorded game that no longer replays
+// is a changed game, to be understood, not recorded over.
 TEST(Replay, RecordNewScriptsWhenAsked) {
   const char* budget = std::getenv("SCROLL_RECORD_REPLAYS");
   if (budget == nullptr) GTEST_SKIP() << "set SCROLL_RECORD_REPLAYS=<frames> to record";
@@ -358,6 +446,10 @@ TEST(Replay, RecordNewScriptsWhenAsked) {
       {kReplays[2], "sweeps the field diagonally", Weaver},
   };
   for (const auto& p : players) {
+    if (std::filesystem::exists(KeysFile(p.name)) || std::filesystem::exists(FramesFile(p.name))) {
+      std::cout << p.name << ": already recorded, left as it is\n";
+      continue;
+    }
     Replay replay;
     // What the recording covers, so a script that misses something shows.
     auto seen = std::make_shared<std::array<int, 9>>();
@@ -383,12 +475,14 @@ TEST(Replay, RecordNewScriptsWhenAsked) {
       play(frame, game, out);
     };
     replay.expected = Play(replay.events, frames, watched);
-    std::cout << p.name << ": " << replay.expected << "; spawned kinds 3/4/5: " << (*seen)[3] << "/" << (*seen)[4]
-              << "/" << (*seen)[5] << ", games " << *games << ", lives lost " << *lives_lost << ", frames with a bonus "
-              << *bonuses << ", rings " << *rings << ", key events " << replay.events.size() << "\n";
-    WriteReplay(ReplayDir() / p.name, p.about, replay);
+    std::cout << p.name << ": " << Joined(replay.expected.back()) << "; spawned kinds 3/4/5: " << (*seen)[3] << "/"
+              << (*seen)[4] << "/" << (*seen)[5] << ", games " << *games << ", lives lost " << *lives_lost
+              << ", frames with a bonus " << *bonuses << ", rings " << *rings << ", key events "
+              << replay.events.size() << "\n";
+    WriteReplay(p.name, p.about, replay);
     std::vector<KeyEvent> again = replay.events;
-    EXPECT_EQ(Play(again, frames), replay.expected) << p.name << ": the recording must replay as it was played";
+    EXPECT_EQ(FirstDifference(replay.expected, Play(again, frames)), "")
+        << p.name << ": the recording must replay as it was played";
   }
 }
 

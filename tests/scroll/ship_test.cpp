@@ -160,6 +160,37 @@ TEST_F(PlayTest, EachPlayFrameCountsLevelScoreAndShield) {
   EXPECT_EQ(game.Lives, 3);
 }
 
+TEST_F(PlayTest, PlayFrameDrawsShipShieldObjectsShotsThenTheOverlay) {
+  // Solid 64x64 frames that overlap in steps, none touching another's box:
+  // ship 300..363 x 420..483, shield 292..355 x 412..475, a kind-4 enemy
+  // 320..383 x 430..493, an enemy shot 340..403 x 440..503; the overlay's
+  // opaque rows 470..479 cross them all.
+  game.ShipX = 300.0f;
+  game.ShipY = 420.0f;
+  scroll::CreateObject(game, 320, 430, 0.0f, 180, 4, 2, 40);
+  scroll::CreateShot(game, 340, 440, 0, 0.0f, 2);
+  NoSpawns(1);
+  Frame();
+  ASSERT_EQ(game.ObjectList.Size(), 1u) << "nothing collided";
+  ASSERT_EQ(game.ShotList.Size(), 1u);
+  const struct {
+    int x, y;
+    std::uint32_t colour;
+    const char* what;
+  } cases[] = {
+      {360, 425, SheetColour(0), "the ship alone"},
+      {295, 415, SheetColour(7), "the shield alone"},
+      {305, 425, SheetColour(7), "the shield over the ship"},
+      {325, 435, SheetColour(4), "the enemy over ship and shield"},
+      {380, 435, SheetColour(4), "the enemy alone"},
+      {345, 445, SheetColour(2), "the shot over enemy, shield and ship"},
+      {400, 460, SheetColour(2), "the shot alone"},
+      {345, 472, kOverlayColour, "the overlay over everything"},
+      {120, 300, kSpaceColour, "the background where nothing else is"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Pixel(c.x, c.y), c.colour) << c.what << " at " << c.x << ", " << c.y;
+}
+
 TEST_F(PlayTest, OverlayIsDrawnOverTheShipAtTheEndOfTheFrame) {
   game.ShipX = 300.0f;
   game.ShipY = 448.0f;
