@@ -141,13 +141,14 @@ class FrameCutter {
   // The frame row that picture row y can be decoded into directly: when a
   // kept cell spans the picture's whole width. Null otherwise.
   std::uint8_t* RowInPlace(int y) const {
-    if (columns_ != 1 || grid_.cell_w != picture_width_) return nullptr;
+    if (columns_ != 1 || grid_.cell_w != picture_width_) return nullptr;  // also when nothing is kept
     const Kept kept = KeptColumns(y / grid_.cell_h);
     return kept.begin < kept.end ? FrameRow(y, 0) : nullptr;
   }
 
   // Row y is decoded into `row`, which may be the frame row RowInPlace gave.
   void Take(int y, const std::uint8_t* row) {
+    if (columns_ == 0) return;  // the grid may then be anything, even cells of 0x0
     const int cell_row = y / grid_.cell_h;
     const Kept kept = KeptColumns(cell_row);
     const std::size_t cell_bytes = static_cast<std::size_t>(grid_.cell_w) * 4;
