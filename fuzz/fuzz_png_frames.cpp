@@ -1,4 +1,6 @@
-// PNG loading cut into a grid of frames. The first bytes choose the grid;
+// PNG loading cut into a grid of frames, both ways: the whole picture cut
+// afterwards, and the rows decoded straight into the frames, which must give
+// the same frames or the same error. The first bytes choose the grid;
 // the rest is the file:
 //   0-1 cell width, 2-3 cell height (signed 16-bit little-endian),
 //   4-7 first cell (signed 32-bit little-endian), 8 count + 8,
@@ -42,13 +44,36 @@ Grid ReadGrid(const std::uint8_t* p) {
 
 }  // namespace
 
+// The straight decode against the whole picture and its cut.
+void CheckDirectDecode(const std::uint8_t* data, std::size_t size, const Grid& grid,
+                       const platform::ImageLoadResult& sheet, const platform::ImageLoadResult* cut) {
+  const platform::ImageLoadResult direct = platform::DecodePngFrames(
+      data, size, grid.mask, platform::FrameGrid{grid.cell_w, grid.cell_h, grid.first, grid.count}, "fuzz.png");
+  fuzz::CheckImage(direct);
+  const platform::ImageLoadResult& expected = cut ? *cut : sheet;
+  FUZZ_REQUIRE(direct.ok == expected.ok);
+  FUZZ_REQUIRE(direct.error == expected.error);
+  if (!direct.ok) return;
+  FUZZ_REQUIRE(direct.image.width == expected.image.width && direct.image.height == expected.image.height);
+  FUZZ_REQUIRE(direct.image.FrameCount() == expected.image.FrameCount());
+  for (std::size_t k = 0; k < direct.image.frames.size(); ++k) {
+    const platform::Frame& a = direct.image.frames[k];
+    const platform::Frame& b = expected.image.frames[k];
+    FUZZ_REQUIRE(a.rgba == b.rgba && a.opaque == b.opaque && a.premultiplied == b.premultiplied);
+    FUZZ_REQUIRE(a.trim_x0 == b.trim_x0 && a.trim_y0 == b.trim_y0 && a.trim_x1 == b.trim_x1 && a.trim_y1 == b.trim_y1);
+  }
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < kHeaderSize) return 0;
   const Grid grid = ReadGrid(data);
   const platform::ImageLoadResult sheet =
       platform::DecodePng(data + kHeaderSize, size - kHeaderSize, grid.mask, "fuzz.png");
   fuzz::CheckImage(sheet);
-  if (!sheet.ok) return 0;
+  if (!sheet.ok) {
+    CheckDirectDecode(data + kHeaderSize, size - kHeaderSize, grid, sheet, nullptr);
+    return 0;
+  }
 
   const platform::ImageLoadResult cut =
       platform::CutFrames(sheet.image, grid.cell_w, grid.cell_h, grid.first, grid.count, "fuzz.png");
@@ -59,6 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     static_cast<long long>(whole.width / grid.cell_w) * (whole.height / grid.cell_h) >=
                         static_cast<long long>(grid.first) + grid.count;
   FUZZ_REQUIRE(cut.ok == fits);
+  CheckDirectDecode(data + kHeaderSize, size - kHeaderSize, grid, sheet, &cut);
   if (!cut.ok) return 0;
 
   FUZZ_REQUIRE(cut.image.FrameCount() == grid.count);

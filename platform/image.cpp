@@ -40,19 +40,34 @@ ImageLoadResult Failure(const std::string& name, const std::string& reason) {
   return result;
 }
 
+ImageLoadResult Corrupt(const std::string& name, const std::string& libpng_error) {
+  return Failure(name, "corrupt PNG (" + (libpng_error.empty() ? std::string("unknown error") : libpng_error) + ")");
+}
+
 // Everything libpng touches lives in here, so its longjmp skips no C++
-// destructors of ours.
+// destructors of ours: the decoder and the buffers it reads rows into.
 struct PngDecode {
   png_structp png = nullptr;
   png_infop info = nullptr;
   std::string error;
+  std::vector<std::uint8_t> row;  // a row that no frame takes in place
+  std::vector<std::uint8_t> whole;  // an interlaced picture, whose passes revisit every row
+  std::vector<png_bytep> whole_rows;
   ~PngDecode() { png_destroy_read_struct(&png, info ? &info : nullptr, nullptr); }
 };
 
-bool DecodeRows(PngDecode& decode, MemoryReader& reader, Frame& frame, bool& has_alpha) {
+// The picture as libpng hands it out once every format is turned into
+// 8-bit RGBA: rows of width * 4 bytes.
+struct PictureLayout {
+  int width = 0;
+  int height = 0;
+  bool has_alpha = false;
+  bool interlaced = false;
+};
+
+bool ReadLayout(PngDecode& decode, MemoryReader& reader, PictureLayout& picture) {
   png_structp png = decode.png;
   png_infop info = decode.info;
-  std::vector<png_bytep> rows;
   if (setjmp(png_jmpbuf(png))) return false;
   png_set_read_fn(png, &reader, ReadFromMemory);
   png_set_user_limits(png, kMaxImageSide, kMaxImageSide);
@@ -67,30 +82,180 @@ bool DecodeRows(PngDecode& decode, MemoryReader& reader, Frame& frame, bool& has
   const png_uint_32 width = png_get_image_width(png, info);
   const png_uint_32 height = png_get_image_height(png, info);
   const int color_type = png_get_color_type(png, info);
-  has_alpha = (color_type & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, info, PNG_INFO_tRNS);
+  const bool has_alpha = (color_type & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, info, PNG_INFO_tRNS);
 
   png_set_expand(png);  // palette, low-bit grey and tRNS to 8-bit channels
   png_set_strip_16(png);
   png_set_gray_to_rgb(png);
   if (!has_alpha) png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
-  png_set_interlace_handling(png);
+  const bool interlaced = png_set_interlace_handling(png) > 1;
   png_read_update_info(png, info);
   if (png_get_rowbytes(png, info) != static_cast<png_size_t>(width) * 4) png_error(png, "unsupported pixel layout");
 
-  frame.width = static_cast<int>(width);
-  frame.height = static_cast<int>(height);
-  frame.rgba.assign(static_cast<std::size_t>(width) * height * 4, 0);
-  rows.resize(height);
-  for (png_uint_32 y = 0; y < height; ++y) rows[y] = frame.rgba.data() + static_cast<std::size_t>(y) * width * 4;
-  png_read_image(png, rows.data());
+  // The user limits above keep both sides within an int.
+  picture.width = static_cast<int>(width);
+  picture.height = static_cast<int>(height);
+  picture.has_alpha = has_alpha;
+  picture.interlaced = interlaced;
+  return true;
+}
+
+// Why a grid cannot be cut from a picture of width x height; empty when it can.
+std::string GridProblem(const FrameGrid& grid, int width, int height) {
+  if (grid.cell_w <= 0 || grid.cell_h <= 0 || grid.first < 0 || grid.count <= 0) return "invalid frame size";
+  const int columns = width / grid.cell_w;
+  const int rows = height / grid.cell_h;
+  const long long needed = static_cast<long long>(grid.first) + grid.count;  // first + count may not fit an int
+  if (static_cast<long long>(columns) * rows >= needed) return {};
+  return "holds " + std::to_string(columns * rows) + " cells of " + std::to_string(grid.cell_w) + "x" +
+         std::to_string(grid.cell_h) + ", needs " + std::to_string(needed);
+}
+
+// Straight 8-bit RGBA pixels of the mask colour get alpha 0. Whole words,
+// without a branch, so the compiler can do several pixels a step.
+void MaskPixels(std::uint8_t* pixels, int count, Rgb mask) {
+  const std::uint8_t key_bytes[4] = {mask.r, mask.g, mask.b, 0};
+  const std::uint8_t colour_bytes[4] = {0xFF, 0xFF, 0xFF, 0};
+  std::uint32_t key = 0, colour = 0;
+  std::memcpy(&key, key_bytes, 4);
+  std::memcpy(&colour, colour_bytes, 4);
+  for (int i = 0; i < count; ++i) {
+    std::uint32_t pixel = 0;
+    std::memcpy(&pixel, pixels + static_cast<std::size_t>(i) * 4, 4);
+    const std::uint32_t without_alpha = pixel & colour;
+    pixel = without_alpha == key ? without_alpha : pixel;
+    std::memcpy(pixels + static_cast<std::size_t>(i) * 4, &pixel, 4);
+  }
+}
+
+// Takes the decoded picture row by row and puts each kept cell's part of a
+// row into its frame, masked when the picture has no alpha of its own; a
+// frame gets its tables as soon as its last row is in.
+class FrameCutter {
+ public:
+  // frames: one per kept cell, already sized; empty to keep nothing.
+  FrameCutter(const PictureLayout& picture, const FrameGrid& grid, const Rgb* mask, std::vector<Frame>& frames)
+      : picture_width_(picture.width), grid_(grid), mask_(mask), frames_(frames) {
+    if (!frames.empty()) columns_ = picture.width / grid.cell_w;
+  }
+
+  // The frame row that picture row y can be decoded into directly: when a
+  // kept cell spans the picture's whole width. Null otherwise.
+  std::uint8_t* RowInPlace(int y) const {
+    if (columns_ != 1 || grid_.cell_w != picture_width_) return nullptr;  // also when nothing is kept
+    const Kept kept = KeptColumns(y / grid_.cell_h);
+    return kept.begin < kept.end ? FrameRow(y, 0) : nullptr;
+  }
+
+  // Row y is decoded into `row`, which may be the frame row RowInPlace gave.
+  void Take(int y, const std::uint8_t* row) {
+    if (columns_ == 0) return;  // the grid may then be anything, even cells of 0x0
+    const int cell_row = y / grid_.cell_h;
+    const Kept kept = KeptColumns(cell_row);
+    const std::size_t cell_bytes = static_cast<std::size_t>(grid_.cell_w) * 4;
+    for (int column = kept.begin; column < kept.end; ++column) {
+      std::uint8_t* target = FrameRow(y, column);
+      const std::uint8_t* source = row + static_cast<std::size_t>(column) * cell_bytes;
+      if (target != source) std::memcpy(target, source, cell_bytes);
+      if (mask_) MaskPixels(target, grid_.cell_w, *mask_);
+    }
+    if (y % grid_.cell_h != grid_.cell_h - 1) return;
+    for (int column = kept.begin; column < kept.end; ++column) FinishFrame(frames_[FrameIndex(cell_row, column)]);
+  }
+
+ private:
+  struct Kept {
+    int begin = 0, end = 0;  // columns [begin, end) of one row of cells
+  };
+
+  Kept KeptColumns(int cell_row) const {
+    if (columns_ == 0) return {};
+    // Cell numbers of this row of cells, relative to the first kept one.
+    const long long row_start = static_cast<long long>(cell_row) * columns_ - grid_.first;
+    const long long begin = std::clamp(-row_start, 0LL, static_cast<long long>(columns_));
+    const long long end = std::clamp(static_cast<long long>(grid_.count) - row_start, 0LL,
+                                     static_cast<long long>(columns_));
+    return {static_cast<int>(begin), static_cast<int>(end)};
+  }
+
+  std::size_t FrameIndex(int cell_row, int column) const {
+    return static_cast<std::size_t>(static_cast<long long>(cell_row) * columns_ + column - grid_.first);
+  }
+
+  std::uint8_t* FrameRow(int y, int column) const {
+    Frame& frame = frames_[FrameIndex(y / grid_.cell_h, column)];
+    return frame.rgba.data() + static_cast<std::size_t>(y % grid_.cell_h) * grid_.cell_w * 4;
+  }
+
+  int picture_width_;
+  FrameGrid grid_;
+  const Rgb* mask_;
+  std::vector<Frame>& frames_;
+  int columns_ = 0;  // of cells; 0 when nothing is kept
+};
+
+bool ReadRows(PngDecode& decode, const PictureLayout& picture, FrameCutter& cutter) {
+  png_structp png = decode.png;
+  if (setjmp(png_jmpbuf(png))) return false;
+  const std::size_t row_bytes = static_cast<std::size_t>(picture.width) * 4;
+  if (picture.interlaced) {
+    decode.whole.resize(row_bytes * static_cast<std::size_t>(picture.height));
+    decode.whole_rows.resize(static_cast<std::size_t>(picture.height));
+    for (int y = 0; y < picture.height; ++y) decode.whole_rows[y] = decode.whole.data() + y * row_bytes;
+    png_read_image(png, decode.whole_rows.data());
+    for (int y = 0; y < picture.height; ++y) cutter.Take(y, decode.whole_rows[y]);
+  } else {
+    decode.row.resize(row_bytes);
+    for (int y = 0; y < picture.height; ++y) {
+      std::uint8_t* in_place = cutter.RowInPlace(y);
+      std::uint8_t* target = in_place ? in_place : decode.row.data();
+      png_read_row(png, target, nullptr);
+      cutter.Take(y, target);
+    }
+  }
   png_read_end(png, nullptr);
   return true;
 }
 
-void ApplyMask(Frame& frame, Rgb mask) {
-  for (std::size_t i = 0; i < frame.rgba.size(); i += 4) {
-    if (frame.rgba[i] == mask.r && frame.rgba[i + 1] == mask.g && frame.rgba[i + 2] == mask.b) frame.rgba[i + 3] = 0;
+std::vector<Frame> BlankFrames(const FrameGrid& grid) {
+  std::vector<Frame> frames(static_cast<std::size_t>(grid.count));
+  for (Frame& frame : frames) {
+    frame.width = grid.cell_w;
+    frame.height = grid.cell_h;
+    frame.rgba.resize(static_cast<std::size_t>(grid.cell_w) * grid.cell_h * 4);
   }
+  return frames;
+}
+
+// Decodes into the frames of `grid`, or into one frame of the whole picture
+// when there is none. A grid that does not fit is reported only once the
+// file has been read through, so a corrupt file is named corrupt first.
+ImageLoadResult DecodeIntoFrames(const std::uint8_t* data, std::size_t size, Rgb mask_color, const FrameGrid* grid,
+                                 const std::string& name) {
+  if (size < 8 || png_sig_cmp(data, 0, 8) != 0) return Failure(name, "not a PNG file");
+  PngDecode decode;
+  decode.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &decode.error, RaiseError, IgnoreWarning);
+  if (!decode.png) return Failure(name, "out of memory");
+  decode.info = png_create_info_struct(decode.png);
+  if (!decode.info) return Failure(name, "out of memory");
+
+  MemoryReader reader{data, size, 0};
+  PictureLayout picture;
+  if (!ReadLayout(decode, reader, picture)) return Corrupt(name, decode.error);
+  const FrameGrid cells = grid ? *grid : FrameGrid{picture.width, picture.height, 0, 1};
+  const std::string problem = GridProblem(cells, picture.width, picture.height);
+
+  ImageLoadResult result;
+  Image& image = result.image;
+  if (problem.empty()) image.frames = BlankFrames(cells);
+  FrameCutter cutter(picture, cells, picture.has_alpha ? nullptr : &mask_color, image.frames);
+  if (!ReadRows(decode, picture, cutter)) return Corrupt(name, decode.error);
+  if (!problem.empty()) return Failure(name, problem);
+  result.ok = true;
+  image.width = cells.cell_w;
+  image.height = cells.cell_h;
+  MeasureReach(image);
+  return result;
 }
 
 }  // namespace
@@ -139,29 +304,7 @@ void FinishFrame(Frame& frame) {
 }
 
 ImageLoadResult DecodePng(const std::uint8_t* data, std::size_t size, Rgb mask_color, const std::string& name) {
-  if (size < 8 || png_sig_cmp(data, 0, 8) != 0) return Failure(name, "not a PNG file");
-  PngDecode decode;
-  decode.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &decode.error, RaiseError, IgnoreWarning);
-  if (!decode.png) return Failure(name, "out of memory");
-  decode.info = png_create_info_struct(decode.png);
-  if (!decode.info) return Failure(name, "out of memory");
-
-  MemoryReader reader{data, size, 0};
-  Frame frame;
-  bool has_alpha = false;
-  if (!DecodeRows(decode, reader, frame, has_alpha)) {
-    return Failure(name, "corrupt PNG (" + (decode.error.empty() ? std::string("unknown error") : decode.error) + ")");
-  }
-  if (!has_alpha) ApplyMask(frame, mask_color);
-  FinishFrame(frame);
-
-  ImageLoadResult result;
-  result.ok = true;
-  result.image.width = frame.width;
-  result.image.height = frame.height;
-  result.image.frames.push_back(std::move(frame));
-  MeasureReach(result.image);
-  return result;
+  return DecodeIntoFrames(data, size, mask_color, nullptr, name);
 }
 
 ImageLoadResult LoadPng(const std::string& path, Rgb mask_color) {
@@ -170,17 +313,24 @@ ImageLoadResult LoadPng(const std::string& path, Rgb mask_color) {
   return DecodePng(file.bytes.data(), file.bytes.size(), mask_color, path);
 }
 
+ImageLoadResult DecodePngFrames(const std::uint8_t* data, std::size_t size, Rgb mask_color, const FrameGrid& grid,
+                                const std::string& name) {
+  return DecodeIntoFrames(data, size, mask_color, &grid, name);
+}
+
+ImageLoadResult LoadPngFrames(const std::string& path, Rgb mask_color, const FrameGrid& grid) {
+  const FileReadResult file = ReadWholeFile(path);
+  if (!file.ok) return Failure(path, file.reason);
+  return DecodePngFrames(file.bytes.data(), file.bytes.size(), mask_color, grid, path);
+}
+
 ImageLoadResult CutFrames(Image whole, int cell_w, int cell_h, int first, int count, const std::string& name) {
   if (whole.frames.size() != 1) return Failure(name, "no picture to cut");
-  if (cell_w <= 0 || cell_h <= 0 || first < 0 || count <= 0) return Failure(name, "invalid frame size");
   const Frame& sheet = whole.frames[0];
+  const FrameGrid grid{cell_w, cell_h, first, count};
+  const std::string problem = GridProblem(grid, sheet.width, sheet.height);
+  if (!problem.empty()) return Failure(name, problem);
   const int columns = sheet.width / cell_w;
-  const int rows = sheet.height / cell_h;
-  const long long needed = static_cast<long long>(first) + count;  // first + count may not fit an int
-  if (static_cast<long long>(columns) * rows < needed) {
-    return Failure(name, "holds " + std::to_string(columns * rows) + " cells of " + std::to_string(cell_w) + "x" +
-                             std::to_string(cell_h) + ", needs " + std::to_string(needed));
-  }
   ImageLoadResult result;
   result.ok = true;
   Image& image = result.image;

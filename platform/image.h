@@ -101,6 +101,23 @@ inline constexpr int kMaxImageSide = 8192;
 // on every pixel of mask_color and 255 elsewhere. `name` only labels errors.
 ImageLoadResult DecodePng(const std::uint8_t* data, std::size_t size, Rgb mask_color, const std::string& name);
 ImageLoadResult LoadPng(const std::string& path, Rgb mask_color);
+
+// A picture read as a grid of cells of cell_w x cell_h, numbered from 0 in
+// reading order; cells first .. first + count - 1 become frames 0 .. count - 1.
+// A strip narrower or lower than a cell at the right or bottom edge is no cell.
+struct FrameGrid {
+  int cell_w = 0;
+  int cell_h = 0;
+  int first = 0;
+  int count = 0;
+};
+
+// Decodes a PNG straight into the frames of a grid: the same frames as
+// DecodePng followed by CutFrames, without the whole picture ever being held
+// beside them (interlaced files aside, whose passes need the whole picture).
+ImageLoadResult DecodePngFrames(const std::uint8_t* data, std::size_t size, Rgb mask_color, const FrameGrid& grid,
+                                const std::string& name);
+ImageLoadResult LoadPngFrames(const std::string& path, Rgb mask_color, const FrameGrid& grid);
 // Cuts the decoded picture into cells of cell_w x cell_h in reading order
 // and keeps cells first .. first + count - 1 as frames.
 ImageLoadResult CutFrames(Image whole, int cell_w, int cell_h, int first, int count, const std::string& name);

@@ -64,11 +64,9 @@ ImageRef Platform::LoadImage(const std::string& path) {
 }
 
 ImageRef Platform::LoadImageFrames(const std::string& path, int cell_w, int cell_h, int first, int count) {
-  ImageLoadResult loaded = LoadPng(path, mask_color_);
+  ImageLoadResult loaded = LoadPngFrames(path, mask_color_, FrameGrid{cell_w, cell_h, first, count});
   if (!loaded.ok) throw StartupError{loaded.error};
-  ImageLoadResult cut = CutFrames(std::move(loaded.image), cell_w, cell_h, first, count, path);
-  if (!cut.ok) throw StartupError{cut.error};
-  return std::make_shared<Image>(std::move(cut.image));
+  return std::make_shared<Image>(std::move(loaded.image));
 }
 
 bool Platform::ImagesOverlap(const Image& a, int ax, int ay, int af, float arot, float asx, float asy, const Image& b,

@@ -399,6 +399,238 @@ TEST(CenterHandle, PutsTheHandleAtTheMiddleOfAFrame) {
   EXPECT_EQ(cut.image.handle_y, 1.5f);
 }
 
+// A picture with known pixels in one PNG format: the rows as written and
+// the straight RGBA every decoder must give for them.
+struct KnownPicture {
+  std::string name;
+  PngLayout layout;
+  Rgb mask;
+  Bytes rgba;  // expected, row-major
+
+  const std::uint8_t* At(int x, int y) const { return &rgba[(static_cast<std::size_t>(y) * layout.width + x) * 4]; }
+};
+
+// Channel values that differ from pixel to pixel; every fifth pixel of the
+// colour formats is magenta and every seventh grey level black, so masks bite.
+int Red(int x, int y) { return (x + y) % 5 == 0 ? 255 : (x * 19 + y * 3 + 1) % 256; }
+int Green(int x, int y) { return (x + y) % 5 == 0 ? 0 : (y * 23 + x + 5) % 256; }
+int Blue(int x, int y) { return (x + y) % 5 == 0 ? 255 : (x * y * 7 + 9) % 256; }
+int AlphaAt(int x, int y) { return (x * 37 + y * 11) % 256; }
+int Grey(int x, int y) { return (x + 2 * y) % 7 == 0 ? 0 : (x * 29 + y * 17 + 3) % 256; }
+
+void PushPixel(Bytes& out, int r, int g, int b, int a) {
+  const Bytes px = Pixel(r, g, b, a);
+  out.insert(out.end(), px.begin(), px.end());
+}
+
+// A 16-bit sample written with the same high and low byte.
+void PushWide(Bytes& row, int value) {
+  row.push_back(static_cast<std::uint8_t>(value));
+  row.push_back(static_cast<std::uint8_t>(value));
+}
+
+KnownPicture MakeKnown(const std::string& name, int color_type, int bit_depth, bool with_trns, int interlace) {
+  constexpr int kWidth = 12, kHeight = 9;
+  KnownPicture picture{name, {}, kBlack, {}};
+  PngLayout& layout = picture.layout;
+  layout.width = kWidth;
+  layout.height = kHeight;
+  layout.color_type = color_type;
+  layout.bit_depth = bit_depth;
+  layout.interlace = interlace;
+  if (color_type == PNG_COLOR_TYPE_PALETTE) {
+    for (int i = 0; i < 16; ++i) {
+      layout.palette.push_back(i == 3 ? png_color{255, 0, 255}
+                                      : png_color{static_cast<png_byte>(i * 16), static_cast<png_byte>(255 - i * 9),
+                                                  static_cast<png_byte>(i * 5 + 7)});
+    }
+    if (with_trns) layout.trns = {255, 0, 128, 10, 200};  // entries past these are opaque
+  }
+  const bool colour = color_type == PNG_COLOR_TYPE_RGB || color_type == PNG_COLOR_TYPE_RGBA ||
+                      color_type == PNG_COLOR_TYPE_PALETTE;
+  picture.mask = colour ? kMagenta : kBlack;
+  for (int y = 0; y < kHeight; ++y) {
+    Bytes row;
+    for (int x = 0; x < kWidth; ++x) {
+      const int r = Red(x, y), g = Green(x, y), b = Blue(x, y), a = AlphaAt(x, y), v = Grey(x, y);
+      const bool wide = bit_depth == 16;
+      switch (color_type) {
+        case PNG_COLOR_TYPE_RGBA:
+          for (int c : {r, g, b, a}) wide ? PushWide(row, c) : row.push_back(static_cast<std::uint8_t>(c));
+          PushPixel(picture.rgba, r, g, b, a);
+          break;
+        case PNG_COLOR_TYPE_RGB:
+          for (int c : {r, g, b}) wide ? PushWide(row, c) : row.push_back(static_cast<std::uint8_t>(c));
+          PushPixel(picture.rgba, r, g, b, (r == 255 && g == 0 && b == 255) ? 0 : 255);
+          break;
+        case PNG_COLOR_TYPE_GRAY:
+          wide ? PushWide(row, v) : row.push_back(static_cast<std::uint8_t>(v));
+          PushPixel(picture.rgba, v, v, v, v == 0 ? 0 : 255);
+          break;
+        case PNG_COLOR_TYPE_GRAY_ALPHA:
+          for (int c : {v, a}) wide ? PushWide(row, c) : row.push_back(static_cast<std::uint8_t>(c));
+          PushPixel(picture.rgba, v, v, v, a);
+          break;
+        case PNG_COLOR_TYPE_PALETTE: {
+          const int index = (x * 5 + y * 3) % 16;
+          const png_color& entry = layout.palette[static_cast<std::size_t>(index)];
+          int alpha = entry.red == 255 && entry.green == 0 && entry.blue == 255 ? 0 : 255;
+          if (with_trns) alpha = index < static_cast<int>(layout.trns.size()) ? layout.trns[index] : 255;
+          if (bit_depth == 4) {
+            if (x % 2 == 0) row.push_back(static_cast<std::uint8_t>(index << 4));
+            else row.back() = static_cast<std::uint8_t>(row.back() | index);
+          } else {
+            row.push_back(static_cast<std::uint8_t>(index));
+          }
+          PushPixel(picture.rgba, entry.red, entry.green, entry.blue, alpha);
+          break;
+        }
+      }
+    }
+    layout.rows.push_back(row);
+  }
+  return picture;
+}
+
+std::vector<KnownPicture> EveryFormat() {
+  const int plain = PNG_INTERLACE_NONE, adam7 = PNG_INTERLACE_ADAM7;
+  return {
+      MakeKnown("RGBA", PNG_COLOR_TYPE_RGBA, 8, false, plain),
+      MakeKnown("RGB, magenta masked", PNG_COLOR_TYPE_RGB, 8, false, plain),
+      MakeKnown("grey, black masked", PNG_COLOR_TYPE_GRAY, 8, false, plain),
+      MakeKnown("grey with alpha", PNG_COLOR_TYPE_GRAY_ALPHA, 8, false, plain),
+      MakeKnown("palette, magenta masked", PNG_COLOR_TYPE_PALETTE, 8, false, plain),
+      MakeKnown("4-bit palette", PNG_COLOR_TYPE_PALETTE, 4, false, plain),
+      MakeKnown("palette with tRNS", PNG_COLOR_TYPE_PALETTE, 8, true, plain),
+      MakeKnown("16-bit RGBA", PNG_COLOR_TYPE_RGBA, 16, false, plain),
+      MakeKnown("16-bit RGB, masked", PNG_COLOR_TYPE_RGB, 16, false, plain),
+      MakeKnown("16-bit grey", PNG_COLOR_TYPE_GRAY, 16, false, plain),
+      MakeKnown("interlaced RGB", PNG_COLOR_TYPE_RGB, 8, false, adam7),
+      MakeKnown("interlaced 16-bit RGBA", PNG_COLOR_TYPE_RGBA, 16, false, adam7),
+      MakeKnown("interlaced palette with tRNS", PNG_COLOR_TYPE_PALETTE, 8, true, adam7),
+  };
+}
+
+// Every texel of every frame against the known picture, and the tables
+// against their definitions.
+void ExpectFramesOfGrid(const KnownPicture& picture, const platform::FrameGrid& grid, const ImageLoadResult& cut,
+                        const std::string& label) {
+  ASSERT_TRUE(cut.ok) << label << ": " << cut.error;
+  ASSERT_EQ(cut.image.FrameCount(), grid.count) << label;
+  EXPECT_EQ(cut.image.width, grid.cell_w) << label;
+  EXPECT_EQ(cut.image.height, grid.cell_h) << label;
+  const int columns = picture.layout.width / grid.cell_w;
+  for (int k = 0; k < grid.count; ++k) {
+    const platform::Frame& frame = cut.image.frames[static_cast<std::size_t>(k)];
+    ASSERT_EQ(frame.width, grid.cell_w) << label;
+    ASSERT_EQ(frame.height, grid.cell_h) << label;
+    ASSERT_EQ(frame.rgba.size(), static_cast<std::size_t>(grid.cell_w) * grid.cell_h * 4) << label;
+    ASSERT_EQ(frame.opaque.size(), static_cast<std::size_t>(grid.cell_w) * grid.cell_h) << label;
+    ASSERT_EQ(frame.premultiplied.size(), frame.rgba.size()) << label;
+    const int cell = grid.first + k;
+    const int x0 = (cell % columns) * grid.cell_w;
+    const int y0 = (cell / columns) * grid.cell_h;
+    for (int y = 0; y < grid.cell_h; ++y) {
+      for (int x = 0; x < grid.cell_w; ++x) {
+        const std::size_t i = static_cast<std::size_t>(y) * grid.cell_w + x;
+        const std::uint8_t* want = picture.At(x0 + x, y0 + y);
+        const std::uint8_t* got = &frame.rgba[i * 4];
+        ASSERT_EQ(Bytes(got, got + 4), Bytes(want, want + 4))
+            << label << ", frame " << k << " at " << x << "," << y << " (picture " << x0 + x << "," << y0 + y << ")";
+        const unsigned a = want[3];
+        ASSERT_EQ(frame.opaque[i], a >= 128 ? 1 : 0) << label << ", frame " << k;
+        for (int c = 0; c < 3; ++c) {
+          ASSERT_EQ(frame.premultiplied[i * 4 + c], (want[c] * a + 127) / 255) << label << ", frame " << k;
+        }
+        ASSERT_EQ(frame.premultiplied[i * 4 + 3], a) << label << ", frame " << k;
+      }
+    }
+  }
+}
+
+// Grids over the 12x9 pictures: several cells a row, cells as wide as the
+// picture (whose rows are decoded in place), leftover strips at the right
+// and bottom, and runs that start inside a row of cells.
+const std::vector<platform::FrameGrid> kGrids = {
+    {4, 3, 0, 9}, {4, 3, 2, 5}, {4, 3, 8, 1}, {12, 3, 0, 3}, {12, 3, 1, 2}, {12, 2, 1, 3},
+    {5, 4, 0, 4}, {5, 4, 3, 1}, {6, 9, 1, 1}, {12, 9, 0, 1}, {1, 1, 50, 20}, {7, 2, 0, 4},
+};
+
+TEST(DecodePngFrames, CutsEveryFormatIntoTheKnownCells) {
+  for (const KnownPicture& picture : EveryFormat()) {
+    const Bytes file = EncodePng(picture.layout);
+    for (const platform::FrameGrid& grid : kGrids) {
+      const std::string label = picture.name + ", cells " + std::to_string(grid.cell_w) + "x" +
+                                std::to_string(grid.cell_h) + " from " + std::to_string(grid.first) + " count " +
+                                std::to_string(grid.count);
+      const ImageLoadResult cut = platform::DecodePngFrames(file.data(), file.size(), picture.mask, grid, "known.png");
+      ExpectFramesOfGrid(picture, grid, cut, label);
+    }
+  }
+}
+
+TEST(DecodePngFrames, WholePictureDecodeGivesTheKnownPixels) {
+  for (const KnownPicture& picture : EveryFormat()) {
+    const ImageLoadResult whole = Decode(EncodePng(picture.layout), picture.mask);
+    ExpectFramesOfGrid(picture, platform::FrameGrid{picture.layout.width, picture.layout.height, 0, 1}, whole,
+                       picture.name + ", whole");
+  }
+}
+
+TEST(DecodePngFrames, AGridThatDoesNotFitIsAnErrorNamingTheFile) {
+  const Bytes file = EncodePng(MakeKnown("RGB", PNG_COLOR_TYPE_RGB, 8, false, PNG_INTERLACE_NONE).layout);
+  struct Case {
+    platform::FrameGrid grid;
+    std::string reason;
+  };
+  const std::vector<Case> cases = {
+      {{4, 3, 0, 10}, "holds 9 cells of 4x3, needs 10"},
+      {{4, 3, 9, 1}, "holds 9 cells of 4x3, needs 10"},
+      {{13, 3, 0, 1}, "holds 0 cells of 13x3, needs 1"},
+      {{4, 10, 0, 1}, "holds 0 cells of 4x10, needs 1"},
+      {{4, 3, 2147483647, 1}, "holds 9 cells of 4x3, needs 2147483648"},
+      {{0, 3, 0, 1}, "invalid frame size"},
+      {{4, -1, 0, 1}, "invalid frame size"},
+      {{4, 3, -1, 2}, "invalid frame size"},
+      {{4, 3, 0, 0}, "invalid frame size"},
+  };
+  for (const Case& c : cases) {
+    const ImageLoadResult cut = platform::DecodePngFrames(file.data(), file.size(), kMagenta, c.grid, "cells.png");
+    EXPECT_FALSE(cut.ok) << c.reason;
+    EXPECT_EQ(cut.error, "cells.png: " + c.reason);
+  }
+}
+
+TEST(DecodePngFrames, ACorruptFileIsNamedCorruptWhateverTheGrid) {
+  const Bytes good = EncodePng(Gradient(12, 9));
+  Bytes flipped = good;
+  flipped[good.size() / 2] ^= 0xFF;
+  // Cut short after the last row's data: only reading to the end notices.
+  const Bytes no_end(good.begin(), good.end() - 12);
+  for (const Bytes& bad : {flipped, no_end, Bytes(good.begin(), good.begin() + 60)}) {
+    for (const platform::FrameGrid& grid : {platform::FrameGrid{4, 3, 0, 9}, platform::FrameGrid{12, 3, 0, 1},
+                                            platform::FrameGrid{4, 3, 0, 99}, platform::FrameGrid{0, 0, 0, 0}}) {
+      const ImageLoadResult cut = platform::DecodePngFrames(bad.data(), bad.size(), kBlack, grid, "bad.png");
+      EXPECT_FALSE(cut.ok);
+      EXPECT_EQ(cut.error.rfind("bad.png: corrupt PNG (", 0), 0u) << cut.error;
+    }
+  }
+  const Bytes text{'n', 'o', 'p', 'e'};
+  EXPECT_EQ(platform::DecodePngFrames(text.data(), text.size(), kBlack, {1, 1, 0, 1}, "bad.png").error,
+            "bad.png: not a PNG file");
+}
+
+TEST(DecodePngFrames, RefusesSidesAboveTheLimit) {
+  PngLayout layout;
+  layout.width = platform::kMaxImageSide + 1;
+  layout.color_type = PNG_COLOR_TYPE_GRAY;
+  layout.rows = {Bytes(static_cast<std::size_t>(layout.width), 7)};
+  const Bytes file = EncodePng(layout);
+  const ImageLoadResult cut = platform::DecodePngFrames(file.data(), file.size(), kBlack, {1, 1, 0, 1}, "wide.png");
+  EXPECT_FALSE(cut.ok);
+  EXPECT_EQ(cut.error.rfind("wide.png: ", 0), 0u) << cut.error;
+}
+
 // Files on disk, for the loaders that take a path.
 class ImageFiles : public ::testing::Test {
  protected:
@@ -460,6 +692,17 @@ TEST_F(ImageFiles, PlatformLoadImageFramesCutsTheFile) {
   const platform::ImageRef image = p.LoadImageFrames(path, 1, 1, 1, 3);
   ASSERT_EQ(image->FrameCount(), 3);
   for (int k = 0; k < 3; ++k) EXPECT_EQ(image->frames[static_cast<std::size_t>(k)].rgba[0], k + 2);
+}
+
+TEST_F(ImageFiles, LoadPngFramesReadsTheFileOrNamesIt) {
+  const KnownPicture picture = MakeKnown("RGB", PNG_COLOR_TYPE_RGB, 8, false, PNG_INTERLACE_NONE);
+  const std::string path = Write("known.png", EncodePng(picture.layout));
+  const platform::FrameGrid grid{4, 3, 1, 7};
+  ExpectFramesOfGrid(picture, grid, platform::LoadPngFrames(path, kMagenta, grid), "from a file");
+  const std::string missing = (dir_ / "missing.png").string();
+  const ImageLoadResult none = platform::LoadPngFrames(missing, kMagenta, grid);
+  EXPECT_FALSE(none.ok);
+  EXPECT_EQ(none.error.rfind(missing + ": cannot open file", 0), 0u) << none.error;
 }
 
 TEST_F(ImageFiles, PlatformLoadersThrowAStartupErrorNamingTheFile) {
