@@ -70,9 +70,8 @@ e2e_start_x
 dir="$(copy_game scroll_shooter data corrupt_sheet)"
 head -c 1000 "$build/scroll_shooter/data/gs.png" >"$dir/data/gs.png"
 e2e_launch "$dir/scroll_shooter"
-win="$(e2e_window "Corvane Application")"
-sleep 0.3
-xdotool key --window "$win" n
+e2e_window "Corvane Application" >/dev/null
+e2e_answer_question n || fail "scroll with a corrupt sheet: N did not answer the question"
 e2e_wait_exit 10
 [ "$GAME_STATUS" = "1" ] || fail "scroll with a corrupt sheet: status $GAME_STATUS"
 grep -q "data/gs.png" "$E2E_TMP/game.err" || fail "scroll: the message does not name data/gs.png: $(cat "$E2E_TMP/game.err")"
@@ -85,9 +84,9 @@ rm "$dir/data/sc.wav"
 rm "$dir/data/ss.wav"
 mkdir "$dir/data/ss.wav"
 e2e_launch "$dir/scroll_shooter"
+e2e_window "Corvane Application" >/dev/null
+e2e_answer_question n || fail "scroll with damaged sounds: N did not answer the question"
 win="$(e2e_window "Corvane Application")"
-sleep 0.3
-xdotool key --window "$win" n
 sleep 1
 e2e_running || fail "scroll with damaged sounds ended: $(cat "$E2E_TMP/game.err")"
 xdotool key --window "$win" Escape

@@ -108,6 +108,30 @@ e2e_until() {
   done
 }
 
+# e2e_answer_question key: answers the scrolling shooter's "FULLSCREEN Y/N"
+# with key, pressing it again while the question stays up. A key can be
+# lost while the window is being replaced as the renderer starts, so the
+# window is looked up afresh for every press. True once the question has
+# gone or the game has ended.
+e2e_answer_question() {
+  local key="$1" try win
+  for try in 1 2 3 4 5; do
+    e2e_running || return 0
+    win="$(xdotool search --onlyvisible --name "^Corvane Application\$" 2>/dev/null | head -1 || true)"
+    [ -n "$win" ] && xdotool key --window "$win" "$key" 2>/dev/null || true
+    e2e_until 4 e2e_question_gone && return 0
+  done
+  return 1
+}
+
+e2e_question_gone() {
+  e2e_running || return 0
+  local win
+  win="$(xdotool search --onlyvisible --name "^Corvane Application\$" 2>/dev/null | head -1 || true)"
+  [ -n "$win" ] && e2e_shot "$win" "$E2E_TMP/answer.png" 2>/dev/null || return 1
+  [ "$(e2e_white_count "$E2E_TMP/answer.png" 112 16 9 9)" -lt 40 ]
+}
+
 # e2e_wait_exit seconds: waits for the game to end and sets GAME_STATUS to
 # its exit status, or to "timeout". Not for $(...): a subshell cannot wait
 # for the game.
