@@ -3,6 +3,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <csetjmp>
 #include <cstring>
@@ -113,12 +114,17 @@ std::string GridProblem(const FrameGrid& grid, int width, int height) {
 
 // Straight 8-bit RGBA pixels of the mask colour get alpha 0. Whole words,
 // without a branch, so the compiler can do several pixels a step.
+// The words are built by shifts, not copied from byte arrays: this is
+// inlined into the row loop that libpng may longjmp out of, and GCC warns
+// that such arrays might be clobbered.
+std::uint32_t WordOfBytes(std::uint32_t b0, std::uint32_t b1, std::uint32_t b2, std::uint32_t b3) {
+  if constexpr (std::endian::native == std::endian::little) return b0 | (b1 << 8) | (b2 << 16) | (b3 << 24);
+  return (b0 << 24) | (b1 << 16) | (b2 << 8) | b3;
+}
+
 void MaskPixels(std::uint8_t* pixels, int count, Rgb mask) {
-  const std::uint8_t key_bytes[4] = {mask.r, mask.g, mask.b, 0};
-  const std::uint8_t colour_bytes[4] = {0xFF, 0xFF, 0xFF, 0};
-  std::uint32_t key = 0, colour = 0;
-  std::memcpy(&key, key_bytes, 4);
-  std::memcpy(&colour, colour_bytes, 4);
+  const std::uint32_t key = WordOfBytes(mask.r, mask.g, mask.b, 0);
+  const std::uint32_t colour = WordOfBytes(0xFF, 0xFF, 0xFF, 0);
   for (int i = 0; i < count; ++i) {
     std::uint32_t pixel = 0;
     std::memcpy(&pixel, pixels + static_cast<std::size_t>(i) * 4, 4);
