@@ -1,10 +1,10 @@
 // The arena shooter's frame and its pixel-exact contact test.
 
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <vector>
 
+#include "arena_layout.h"
 #include "arena_shooter/game.h"
 #include "platform/headless_backend.h"
 
@@ -12,58 +12,17 @@ namespace {
 
 struct ArenaScene {
   ArenaScene() : platform(backend), game(platform) {
-    if (chdir(ARENA_DIR) != 0) std::abort();
     platform.OpenDisplay(800, 600, 0, 60);
-    platform.SetBlendMode(platform::BlendMode::Alpha);
-    platform.SetClearColor(32, 32, 32);
-    platform.SeedRandom(42);
-    arena::Player::Init(game);
-    arena::Bullet::Init(game);
-    arena::Enemy::Init(game);
+    bench_support::SetUpArena(platform, game);
   }
 
-  // Enemies spread over the arena away from the ship, shots in flight in
-  // every direction; the same layout for every frame measured.
-  void Populate(int enemies, int shots) {
-    platform::Random layout;
-    layout.Seed(7);
-    enemy_layout.clear();
-    shot_layout.clear();
-    for (int i = 0; i < enemies; ++i) {
-      arena::Enemy e;
-      e.X = static_cast<float>(layout.RandInt(20, 780));
-      e.Y = static_cast<float>(layout.RandInt(20, 250));
-      e.Typ = layout.RandInt(0, 2);
-      e.Speed = game.Enemies.Table[static_cast<std::size_t>(e.Typ)][0];
-      // Enough health that nothing dies: every frame measured is the same.
-      e.Health = 1e9f;
-      enemy_layout.push_back(e);
-    }
-    for (int i = 0; i < shots; ++i) {
-      arena::Bullet b;
-      b.X = static_cast<float>(layout.RandInt(0, 800));
-      b.Y = static_cast<float>(layout.RandInt(0, 600));
-      b.Angle = static_cast<float>(layout.RandInt(0, 359));
-      b.Speed = 10.0f;
-      b.Strength = 5.0f;
-      shot_layout.push_back(b);
-    }
-  }
-
-  void Reset() {
-    game.Enemies.List.Clear();
-    game.Bullets.List.Clear();
-    for (const auto& e : enemy_layout) game.Enemies.List.Append(std::make_shared<arena::Enemy>(e));
-    for (const auto& b : shot_layout) game.Bullets.List.Append(std::make_shared<arena::Bullet>(b));
-    game.Player.X = 400;
-    game.Player.Y = 500;
-  }
+  void Populate(int enemies, int shots) { layout = bench_support::MakeArenaLayout(game, enemies, shots); }
+  void Reset() { bench_support::PlaceArenaLayout(game, layout); }
 
   platform::HeadlessBackend backend;
   platform::Platform platform;
   arena::Game game;
-  std::vector<arena::Enemy> enemy_layout;
-  std::vector<arena::Bullet> shot_layout;
+  bench_support::ArenaLayout layout;
 };
 
 void ArenaFrame(benchmark::State& state) {

@@ -9,7 +9,6 @@
 
 #include <benchmark/benchmark.h>
 #include <time.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -18,6 +17,7 @@
 #include <fstream>
 #include <vector>
 
+#include "arena_layout.h"
 #include "arena_shooter/game.h"
 #include "platform/platform.h"
 
@@ -56,49 +56,18 @@ class RealClockBackend final : public platform::Backend {
 // files, twenty enemies and fifty shots laid out the same way every frame.
 struct ArenaFrame {
   explicit ArenaFrame(platform::Platform& p) : game(p) {
-    if (chdir(ARENA_DIR) != 0) std::abort();
-    p.SetBlendMode(platform::BlendMode::Alpha);
-    p.SetClearColor(32, 32, 32);
-    p.SeedRandom(42);
-    arena::Player::Init(game);
-    arena::Bullet::Init(game);
-    arena::Enemy::Init(game);
-    platform::Random layout;
-    layout.Seed(7);
-    for (int i = 0; i < 20; ++i) {
-      arena::Enemy e;
-      e.X = static_cast<float>(layout.RandInt(20, 780));
-      e.Y = static_cast<float>(layout.RandInt(20, 250));
-      e.Typ = layout.RandInt(0, 2);
-      e.Speed = game.Enemies.Table[static_cast<std::size_t>(e.Typ)][0];
-      e.Health = 1e9f;  // nothing dies: every frame costs the same
-      enemies.push_back(e);
-    }
-    for (int i = 0; i < 50; ++i) {
-      arena::Bullet b;
-      b.X = static_cast<float>(layout.RandInt(0, 800));
-      b.Y = static_cast<float>(layout.RandInt(0, 600));
-      b.Angle = static_cast<float>(layout.RandInt(0, 359));
-      b.Speed = 10.0f;
-      b.Strength = 5.0f;
-      shots.push_back(b);
-    }
+    bench_support::SetUpArena(p, game);
+    layout = bench_support::MakeArenaLayout(game, 20, 50);
   }
 
   void Compose() {
-    game.Enemies.List.Clear();
-    game.Bullets.List.Clear();
-    for (const auto& e : enemies) game.Enemies.List.Append(std::make_shared<arena::Enemy>(e));
-    for (const auto& b : shots) game.Bullets.List.Append(std::make_shared<arena::Bullet>(b));
-    game.Player.X = 400;
-    game.Player.Y = 500;
+    bench_support::PlaceArenaLayout(game, layout);
     game.platform.ClearScreen();
     arena::ComposeFrame(game);
   }
 
   arena::Game game;
-  std::vector<arena::Enemy> enemies;
-  std::vector<arena::Bullet> shots;
+  bench_support::ArenaLayout layout;
 };
 
 struct Spread {
