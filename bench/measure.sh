@@ -17,8 +17,6 @@ scroll="$build/scroll_shooter/scroll_shooter"
 export SDL_AUDIODRIVER=disk
 export SDL_DISKAUDIOFILE=/dev/null
 
-# Displays from 150 up, clear of the ones the e2e tests take.
-export E2E_FIRST_DISPLAY=150
 
 # The start-up probe: starts the program itself, so the clock starts at the
 # exec, and reads the window's pixels every millisecond until the game has
