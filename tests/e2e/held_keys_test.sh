@@ -37,6 +37,9 @@ e2e_running || fail "scroll: the game ended while Escape was held at the questio
 xdotool keyup Escape
 sleep 0.2
 xdotool key n
+# A key can be lost while the window is being replaced: press N again if
+# the question stays up.
+e2e_until 8 e2e_question_gone || xdotool key n
 shown=""
 for i in $(seq 100); do
   e2e_running || break

@@ -41,7 +41,8 @@ e2e_shot "$win" "$E2E_TMP/question.png"
 [ "$(e2e_white_count "$E2E_TMP/question.png" 112 16 9 9)" -gt 40 ] || fail "no FULLSCREEN Y/N at (9, 9)"
 [ "$(e2e_white_count "$E2E_TMP/question.png" 600 440 20 30)" -eq 0 ] || fail "more than the question on its frame"
 
-xdotool key --window "$win" n
+e2e_answer_question n || fail "N did not answer the question"
+win="$(e2e_window "Corvane Application")"
 # Loading takes a moment (longer in a sanitized build): wait for the title.
 for i in $(seq 100); do
   e2e_running || fail "the game ended after N: $(cat "$E2E_TMP/game.err")"

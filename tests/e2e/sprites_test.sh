@@ -44,7 +44,8 @@ title() {
   n="$(e2e_white_count "$E2E_TMP/title.png" 360 24 140 336)"
   if [ "$1" = shown ]; then [ "$n" -gt 200 ]; else [ "$n" -lt 200 ]; fi
 }
-xdotool key --window "$win" n
+e2e_answer_question n || fail "scroll: N did not answer the question"
+win="$(e2e_window "Corvane Application")"
 e2e_until 30 title shown || fail "scroll: no title after N ($(cat "$E2E_TMP/game.err"))"
 xdotool key --window "$win" Return
 e2e_until 30 title gone || fail "scroll: still the title after Enter"
