@@ -36,7 +36,16 @@ sleep 0.4
 in_play play || fail "no HUD at (320, 10)"
 # The first frame of a game is drawn over the title; the next ones on a
 # cleared screen.
-title_gone() { in_play play && [ "$(e2e_white_count "$E2E_TMP/play.png" 104 16 342 300)" -lt 40 ]; }
+# On a busy machine the game can be over before a clean frame is caught
+# ("GAMEOVER" also sits at y 300): then a key starts the next one.
+title_gone() {
+  in_play play || return 1
+  if [ "$(e2e_white_count "$E2E_TMP/play.png" 104 16 342 332)" -gt 40 ]; then
+    xdotool key --window "$win" a
+    return 1
+  fi
+  [ "$(e2e_white_count "$E2E_TMP/play.png" 104 16 342 300)" -lt 40 ]
+}
 e2e_until 10 title_gone || fail "title text still shown in play"
 e2e_keep "$E2E_TMP/play.png" arena
 

@@ -269,8 +269,9 @@ int main(int argc, char** argv) {
   }
   std::sort(coarse.begin(), coarse.end(), better);
   std::vector<Placement> survivors;
-  for (const auto& [score, at] : coarse) {
+  for (const auto& candidate : coarse) {
     if (survivors.size() == 8) break;
+    const Placement& at = candidate.second;
     const bool known = std::any_of(survivors.begin(), survivors.end(), [&at](const Placement& p) {
       return p.turn == at.turn && std::fabs(p.x - at.x) <= 3 && std::fabs(p.y - at.y) <= 3;
     });
