@@ -113,7 +113,9 @@ TEST(FramePacer, ANewRateStartsANewScheduleAndTheSameRateKeepsIt) {
   EXPECT_EQ(pacer.Rate(), 50);
 }
 
-TEST(ShowFrame, PacesAtTheRefreshRateTheDisplayWasOpenedWith) {
+// The milliseconds, from the start of the virtual clock, at which `shows`
+// frames shown one after another on a display opened at hz are presented.
+std::vector<std::int64_t> ShowTimesMs(int hz, int shows) {
   HeadlessBackend backend(kStartMs);
   std::vector<std::int64_t> shown;
   backend.on_present = [&](std::int64_t, const platform::Canvas&) {
@@ -121,9 +123,13 @@ TEST(ShowFrame, PacesAtTheRefreshRateTheDisplayWasOpenedWith) {
     return true;
   };
   Platform p(backend);
-  p.OpenDisplay(64, 48, 0, 75);
-  for (int i = 0; i < 7; ++i) p.ShowFrame();
-  EXPECT_EQ(shown, (std::vector<std::int64_t>{0, 13, 26, 40, 53, 66, 80}));
+  p.OpenDisplay(64, 48, 0, hz);
+  for (int i = 0; i < shows; ++i) p.ShowFrame();
+  return shown;
+}
+
+TEST(ShowFrame, PacesAtTheRefreshRateTheDisplayWasOpenedWith) {
+  EXPECT_EQ(ShowTimesMs(75, 7), (std::vector<std::int64_t>{0, 13, 26, 40, 53, 66, 80}));
 }
 
 TEST(ShowFrame, RefreshRatesThatCannotBePacedAreRefused) {
@@ -142,15 +148,7 @@ TEST(ShowFrame, RefreshRatesThatCannotBePacedAreRefused) {
 }
 
 TEST(ShowFrame, PresentsOnTheScheduleOfTheVirtualClock) {
-  HeadlessBackend backend(kStartMs);
-  std::vector<std::int64_t> shown;
-  backend.on_present = [&](std::int64_t, const platform::Canvas&) {
-    shown.push_back(backend.NowMillis() - kStartMs);
-    return true;
-  };
-  Platform p(backend);
-  p.OpenDisplay(64, 48, 0, 60);
-  for (int i = 0; i < 61; ++i) p.ShowFrame();
+  const std::vector<std::int64_t> shown = ShowTimesMs(60, 61);
   ASSERT_EQ(shown.size(), 61u);
   for (std::size_t n = 0; n < shown.size(); ++n) EXPECT_EQ(shown[n], OnTimeSlot(static_cast<std::int64_t>(n))) << n;
   EXPECT_EQ(shown[3] - shown[0], 50);
