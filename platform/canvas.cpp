@@ -9,6 +9,7 @@
 #include <cwchar>
 
 #include "font.h"
+#include "row_copy.h"
 
 namespace platform {
 
@@ -144,58 +145,12 @@ inline std::uint32_t RgbaToArgb(std::uint32_t word) {
   return (word & 0xFF00FF00u) | ((word & 0xFFu) << 16) | ((word >> 16) & 0xFFu);
 }
 
-// The row writers take their source as words in the final form and give
-// every pixel of a run the same arithmetic, a select rather than a branch,
-// so the compiler vectorises them.
+// The alpha row writer takes its source as words in the final form and
+// gives every pixel of a run the same arithmetic, a select rather than a
+// branch, so the compiler vectorises it. The mask writers are explicitly
+// vectorised in row_copy.
 
-constexpr int kMaskBlock = 64;
-
-// Straight ARGB words: where the top bit is set (alpha >= 128) the colour,
-// times the tint, replaces the pixel; elsewhere the pixel stays.
-template <typename Words>
-inline void ReplaceWhereDrawn(std::uint32_t* dst, int count, Words&& words, const Tint& tint) {
-  if (tint.white) {
-    // A few cache lines of pixels at a time: a block wholly drawn is a
-    // copy and a block wholly masked out is skipped, so neither reads the
-    // pixels it covers; only a block with both selects pixel by pixel. The
-    // blocks' lengths are not constants, so each inner loop stays a loop
-    // for the vectoriser rather than being unrolled.
-    for (int k = 0; k < count; k += kMaskBlock) {
-      const int n = std::min(kMaskBlock, count - k);
-      std::uint32_t all = ~0u;
-      std::uint32_t any = 0u;
-      for (int b = 0; b < n; ++b) {
-        const std::uint32_t word = words(k + b);
-        all &= word;
-        any |= word;
-      }
-      std::uint32_t* out = dst + k;
-      if ((any >> 31) == 0) {
-        continue;
-      }
-      if ((all >> 31) != 0) {
-        for (int b = 0; b < n; ++b) {
-          out[b] = words(k + b) | kOpaqueBlack;
-        }
-        continue;
-      }
-      for (int b = 0; b < n; ++b) {
-        const std::uint32_t word = words(k + b);
-        const std::uint32_t drawn = 0u - (word >> 31);
-        out[b] = ((word | kOpaqueBlack) & drawn) | (out[b] & ~drawn);
-      }
-    }
-    return;
-  }
-  const std::uint32_t tr = tint.r, tg = tint.g, tb = tint.b;
-  for (int k = 0; k < count; ++k) {
-    const std::uint32_t word = words(k);
-    const std::uint32_t drawn = 0u - (word >> 31);
-    const std::uint32_t tinted =
-        Pack(Div255(((word >> 16) & 255u) * tr), Div255(((word >> 8) & 255u) * tg), Div255((word & 255u) * tb));
-    dst[k] = (tinted & drawn) | (dst[k] & ~drawn);
-  }
-}
+inline row_copy::RowTint RowTintOf(const Tint& tint) { return row_copy::RowTint{tint.r, tint.g, tint.b}; }
 
 // Premultiplied ARGB words over the pixels: src * tint + dst * (1 - a),
 // rounded once. A transparent word (all zero) gives the pixel back exactly,
@@ -214,23 +169,16 @@ inline void BlendOverRow(std::uint32_t* dst, int count, Words&& words, const Tin
   }
 }
 
-// Straight ARGB words that are all drawn: a copy.
-template <typename Words>
-inline void CopyDrawn(std::uint32_t* dst, int count, Words&& words) {
-  for (int k = 0; k < count; ++k) {
-    dst[k] = words(k) | kOpaqueBlack;
-  }
-}
-
 // `all_drawn` says that every word of a mask row is drawn.
-template <BlendMode kMode, typename Words>
-inline void WriteRow(std::uint32_t* dst, int count, Words&& words, const Tint& tint, bool all_drawn = false) {
+template <BlendMode kMode>
+inline void WriteRow(std::uint32_t* dst, int count, const std::uint32_t* words, const Tint& tint,
+                     bool all_drawn = false) {
   if constexpr (kMode == BlendMode::Alpha) {
-    BlendOverRow(dst, count, words, tint);
+    BlendOverRow(dst, count, [words](int k) { return words[k]; }, tint);
   } else if (all_drawn && tint.white) {
-    CopyDrawn(dst, count, words);
+    row_copy::Best().copy_words(dst, words, count);
   } else {
-    ReplaceWhereDrawn(dst, count, words, tint);
+    row_copy::Best().replace_words(dst, words, count, RowTintOf(tint));
   }
 }
 
@@ -420,7 +368,7 @@ inline void WriteShown(std::uint32_t* dst, const std::uint32_t* words, int count
   int to = count;
   while (to > from && !Shows<kMode>(words[to - 1])) --to;
   if (from < to) {
-    WriteRow<kMode>(dst + from, to - from, [words, from](int k) { return words[from + k]; }, tint);
+    WriteRow<kMode>(dst + from, to - from, words + from, tint);
   }
 }
 
@@ -485,19 +433,52 @@ inline void WriteFiltered(std::uint32_t* dst, const Texels& texels, int count, P
   }
 }
 
+// Each covered span of an unturned, unscaled picture's rows. A row's local
+// x then does not depend on the row (vx is zero) nor its local y on the
+// column (uy is zero), so every row covers the same columns, narrowed once
+// here, and a row is covered wholly or not at all: the per-row narrowing of
+// ForEachSpan would cost as much as copying a short row.
+template <typename PerSpan>
+void ForEachUnturnedSpan(const InverseMap& map, const Box& box, int width, int height, PerSpan&& per_span) {
+  if (map.vx != 0.0 || map.uy != 0.0) {
+    ForEachSpan(map, box, width, height, per_span);
+    return;
+  }
+  int first = box.x0;
+  int end = box.x1;
+  NarrowAxis(map.RowX(box.y0), map.ux, width, first, end);
+  if (first >= end) {
+    return;
+  }
+  for (int py = box.y0; py < box.y1; ++py) {
+    const double ry = map.RowY(py);
+    const double local_y = ry + first * map.uy;
+    if (local_y >= 0.0 && local_y < height) {
+      per_span(py, first, end, map.RowX(py), ry);
+    }
+  }
+}
+
 // Unturned, unscaled, and every pixel centre on a texel centre (or nearest
 // sampling): one texel per pixel, walked along the row. A filtered sample on
 // a texel centre is that texel, so both samplings take this path.
 template <BlendMode kMode>
 void DrawAligned(const Target& target, const InverseMap& map, const Box& box, const Texels& texels,
                  const Tint& tint) {
-  ForEachSpan(map, box, texels.width, texels.height, [&](int py, int first, int end, double rx, double ry) {
+  const row_copy::Writers& writers = row_copy::Best();
+  const row_copy::RowTint row_tint = RowTintOf(tint);
+  ForEachUnturnedSpan(map, box, texels.width, texels.height, [&](int py, int first, int end, double rx, double ry) {
     const int i0 = std::min(static_cast<int>(rx + first * map.ux), texels.width - 1);
     const int j = std::min(static_cast<int>(ry + first * map.uy), texels.height - 1);
     std::uint32_t* row = target.pixels + static_cast<std::size_t>(py) * target.width + first;
-    const std::uint8_t* from = kMode == BlendMode::Alpha ? texels.Premul(i0, j) : texels.Straight(i0, j);
-    WriteRow<kMode>(row, end - first, [from](int k) { return RgbaToArgb(LoadRgba(from + 4 * k)); }, tint,
-                    texels.RowOpaque(j));
+    if constexpr (kMode == BlendMode::Alpha) {
+      const std::uint8_t* from = texels.Premul(i0, j);
+      BlendOverRow(row, end - first, [from](int k) { return RgbaToArgb(LoadRgba(from + 4 * k)); }, tint);
+    } else if (tint.white && texels.RowOpaque(j)) {
+      writers.copy_rgba(row, texels.Straight(i0, j), end - first);
+    } else {
+      writers.replace_rgba(row, texels.Straight(i0, j), end - first, row_tint);
+    }
   });
 }
 
@@ -561,7 +542,7 @@ void DrawShifted(const Target& target, const InverseMap& map, const Box& box, co
       const std::uint32_t* s =
           &cache->samples[static_cast<std::size_t>(start.j + 1) * (texels.width + 1) + (start.i + 1)];
       const bool all_drawn = kMode == BlendMode::Mask && cache->drawn_rows[static_cast<std::size_t>(start.j + 1)] != 0;
-      WriteRow<kMode>(row + first, end - first, [s](int k) { return s[k]; }, tint, all_drawn);
+      WriteRow<kMode>(row + first, end - first, s, tint, all_drawn);
       return;
     }
     for (int px = first; px < end; px += kChunk) {
