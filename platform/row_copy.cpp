@@ -208,7 +208,11 @@ constexpr Writers kSse2{"sse2", Sse2CopyRgba, Sse2CopyWords, Sse2ReplaceRgba, Ss
 // ---------------------------------------------------------------------------
 // AVX2: eight pixels a step, r and b traded by one byte shuffle. Compiled
 // for AVX2 function by function, so nothing here runs unless the machine
-// says it has it.
+// says it has it. Each writer clears the vector registers' upper halves
+// before it leaves (GCC inserts no vzeroupper before the tail call): left
+// dirty, they made every SSE instruction the rest of the program runs
+// slower, the glyph fills and the float maths of placement included, which
+// doubled the time of the text drawn after a background.
 
 #define ROW_COPY_AVX2 __attribute__((target("avx2")))
 
@@ -267,6 +271,7 @@ ROW_COPY_AVX2 void Avx2Copy(std::uint32_t* dst, const void* src, int count) {
   for (; k + 8 <= count; k += 8) {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + k), _mm256_or_si256(Avx2Load<kRgba>(from + 4 * k), opaque));
   }
+  _mm256_zeroupper();
   if constexpr (kRgba) {
     Sse2CopyRgba(dst + k, from + 4 * k, count - k);
   } else {
@@ -296,6 +301,7 @@ ROW_COPY_AVX2 void Avx2Replace(std::uint32_t* dst, const void* src, int count, c
       _mm256_storeu_si256(out, _mm256_blendv_epi8(old, colour, _mm256_srai_epi32(words, 31)));
     }
   }
+  _mm256_zeroupper();
   if constexpr (kRgba) {
     Sse2ReplaceRgba(dst + k, from + 4 * k, count - k, tint);
   } else {
