@@ -13,6 +13,7 @@
 #include "platform/canvas.h"
 #include "platform/collide.h"
 #include "platform/image.h"
+#include "platform/row_copy.h"
 #include "paired_timing.h"
 
 namespace {
@@ -174,5 +175,40 @@ BENCHMARK(BM_Overlap32Hit);
 
 void BM_Overlap32Miss(benchmark::State& state) { RunOverlaps(state, false); }
 BENCHMARK(BM_Overlap32Miss);
+
+// Each mask row writer variant this machine runs, copying a screen of
+// opaque 640-texel rows, against a memcpy of the same bytes: what a machine
+// without the widest variant would get from the background's whole rows.
+void RowCopyVariantVsMemcpy(benchmark::State& state, const platform::row_copy::Writers* writers) {
+  constexpr int kWidth = 640;
+  constexpr int kRows = 480;
+  std::vector<std::uint8_t> texels(static_cast<std::size_t>(kWidth) * kRows * 4);
+  for (std::size_t k = 0; k < texels.size(); ++k) texels[k] = static_cast<std::uint8_t>(k * 7 | 0x80);
+  std::vector<std::uint32_t> screen(static_cast<std::size_t>(kWidth) * kRows);
+  std::vector<std::uint32_t> plain(screen.size());
+  bench_support::TimeAgainstBaseline(
+      state,
+      [&] {
+        for (int row = 0; row < kRows; ++row) {
+          writers->copy_rgba(screen.data() + static_cast<std::size_t>(row) * kWidth,
+                             texels.data() + static_cast<std::size_t>(row) * kWidth * 4, kWidth);
+        }
+        benchmark::DoNotOptimize(screen.data());
+      },
+      [&] {
+        std::memcpy(plain.data(), texels.data(), texels.size());
+        benchmark::DoNotOptimize(plain.data());
+      });
+}
+
+const bool kRowCopyVariantsRegistered = [] {
+  for (const platform::row_copy::Writers* writers : platform::row_copy::Supported()) {
+    benchmark::RegisterBenchmark((std::string("BM_RowCopyVariantVsMemcpy/") + writers->name).c_str(),
+                                 RowCopyVariantVsMemcpy, writers)
+        ->UseManualTime()
+        ->Unit(benchmark::kMicrosecond);
+  }
+  return true;
+}();
 
 }  // namespace
