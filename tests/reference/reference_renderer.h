@@ -72,7 +72,7 @@ struct Style {
 // texels in bytes, and each may cost half a level at the sharpest edge on
 // top of the rounding of the result.
 inline constexpr double kTexelLevels = 1;
-inline constexpr double kMixLevels = 2;
+inline constexpr double kMixLevels = 1;
 
 struct Outcome {
   Colour colour;
