@@ -583,7 +583,8 @@ void ForEachSpan(const InverseMap& map, const Box& box, int width, int height, P
   }
 }
 
-// The filtered samples at count positions from position(k), written over
+// The filtered samples at count positions from position(k), asked for in
+// the order k = 0, 1, ..., written over
 // dst[0, count): alpha blending from the unrounded mixes, mask blending as
 // tinted words. Only the pixels from the first to the last sample that
 // shows are written: a turned picture's rows begin and end in transparent
@@ -787,9 +788,11 @@ void DrawTransformed(const Target& target, const InverseMap& map, const Box& box
         const int count = std::min(kChunk, end - px);
         WriteFiltered<kMode>(
             row + px, local_texels, count,
-            [&](int k) {
-              const std::int64_t x = qx + k * step_x;
-              const std::int64_t y = qy + k * step_y;
+            [&](int) {  // asked for k = 0, 1, ... in turn
+              const std::int64_t x = qx;
+              const std::int64_t y = qy;
+              qx += step_x;
+              qy += step_y;
               // Covered centres lie inside the picture, so the quad starts
               // in [-1, size - 1]; the clamp only guards the padded table
               // against a stepping error at an edge.
@@ -799,8 +802,6 @@ void DrawTransformed(const Target& target, const InverseMap& map, const Box& box
                               static_cast<std::uint32_t>((y >> 20) & (kWhole - 1))};
             },
             [](const Bilinear& at) { return PairsOf(WeightsOf(at.fx, at.fy)); }, local_tint, mix_tint);
-        qx += count * step_x;
-        qy += count * step_y;
       }
     } else {
       std::uint32_t words[kChunk];
