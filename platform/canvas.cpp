@@ -409,7 +409,6 @@ inline bool MixQuad(const std::int16_t* top, const std::int16_t* bottom, const P
   return true;
 }
 
-inline Mix NoMix() { return _mm_setzero_si128(); }
 inline std::int32_t MixAlpha(const Mix& mix) { return _mm_cvtsi128_si32(_mm_shuffle_epi32(mix, 0xFF)); }
 
 // Float lanes r, g, b (and x) to an opaque ARGB word, each truncated and
@@ -463,7 +462,6 @@ inline bool MixQuad(const std::int16_t* top, const std::int16_t* bottom, const P
   return true;
 }
 
-inline Mix NoMix() { return Mix{{0, 0, 0, 0}}; }
 inline std::int32_t MixAlpha(const Mix& mix) { return mix.lane[3]; }
 
 // What cvttps and the saturating packs make of a lane.
@@ -586,28 +584,21 @@ void ForEachSpan(const InverseMap& map, const Box& box, int width, int height, P
 // The filtered samples at count positions from position(k), asked for in
 // the order k = 0, 1, ..., written over
 // dst[0, count): alpha blending from the unrounded mixes, mask blending as
-// tinted words. Only the pixels from the first to the last sample that
-// shows are written: a turned picture's rows begin and end in transparent
-// corners, and leaving those pixels unread saves most of what they cost.
+// tinted words. Pixels whose samples show nothing are left unread (mask
+// blending: those before the first and after the last that shows): a turned
+// picture's rows begin and end in transparent corners.
 template <BlendMode kMode, typename Position, typename WeightsAt>
 inline void WriteFiltered(std::uint32_t* dst, const Texels& texels, int count, Position&& position,
                           WeightsAt&& weights_at, const Tint& tint, const MixTint& mix_tint) {
   if constexpr (kMode == BlendMode::Alpha) {
-    Mix mixes[kChunk];
-    int from = count;
-    int to = 0;
+    // A wholly transparent quad leaves its pixel as it is, unread.
     for (int k = 0; k < count; ++k) {
       const Bilinear at = position(k);
       const std::int16_t* top = texels.Wide(at.i, at.j);
-      if (MixQuad(top, top + texels.wide_stride, weights_at(at), mixes[k])) {
-        from = std::min(from, k);
-        to = k + 1;
-      } else {
-        mixes[k] = NoMix();
+      Mix mix;
+      if (MixQuad(top, top + texels.wide_stride, weights_at(at), mix)) {
+        dst[k] = BlendMix(mix, dst[k], mix_tint);
       }
-    }
-    for (int k = from; k < to; ++k) {
-      dst[k] = BlendMix(mixes[k], dst[k], mix_tint);
     }
   } else {
     std::uint32_t words[kChunk];
