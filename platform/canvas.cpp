@@ -273,7 +273,8 @@ inline std::int16_t WideChannel(std::uint32_t c, std::uint32_t a) {
   return static_cast<std::int16_t>((c * a * 256u + 255u) / 510u);
 }
 
-// `count` straight texels as premultiplied lanes r, g, b, a into
+// `count` straight texels as premultiplied lanes b, g, r, a (the order of
+// an ARGB word's bytes in memory, so blends need no shuffles) into
 // out[4 .. 4 * count + 4), with a transparent texel before and after.
 void WidenRow(const std::uint8_t* rgba, int count, std::int16_t* out) {
   std::fill(out, out + 4, std::int16_t{0});
@@ -281,9 +282,9 @@ void WidenRow(const std::uint8_t* rgba, int count, std::int16_t* out) {
     const std::uint8_t* texel = rgba + static_cast<std::size_t>(i) * 4;
     std::int16_t* lanes = out + static_cast<std::size_t>(i + 1) * 4;
     const std::uint32_t a = texel[3];
-    lanes[0] = WideChannel(texel[0], a);
+    lanes[0] = WideChannel(texel[2], a);
     lanes[1] = WideChannel(texel[1], a);
-    lanes[2] = WideChannel(texel[2], a);
+    lanes[2] = WideChannel(texel[0], a);
     lanes[3] = static_cast<std::int16_t>(a * 128u);
   }
   std::fill(out + static_cast<std::size_t>(count + 1) * 4, out + static_cast<std::size_t>(count + 2) * 4,
@@ -354,7 +355,7 @@ inline Weights WeightsOf(std::uint32_t fx, std::uint32_t fy) {
   return Weights{kWhole + w11 - x - y, x - w11, y - w11, w11};
 }
 
-// A mixed sample: the premultiplied r, g, b, a in 32-bit lanes, each the
+// A mixed sample: the premultiplied b, g, r, a in 32-bit lanes, each the
 // level times 2^19 (128 from the lanes, 4096 from the weights), unrounded.
 // A mixed alpha of 127.5 levels: mask blending draws from here up.
 constexpr std::int32_t kMaskThreshold = 255 << 18;
@@ -363,12 +364,12 @@ constexpr float kMixScale = 1.0f / (255.0f * 524288.0f);
 
 // The drawing colour, for the blends of mixed samples.
 struct MixTint {
-  float scaled[3];  // tint * kMixScale, for alpha blending
-  float levels[3];  // tint, for mask blending
+  float scaled[3];  // tint * kMixScale, for alpha blending; b, g, r
+  float levels[3];  // tint, for mask blending; b, g, r
 };
 
 MixTint MixTintOf(const Tint& tint) {
-  const float t[3] = {static_cast<float>(tint.r), static_cast<float>(tint.g), static_cast<float>(tint.b)};
+  const float t[3] = {static_cast<float>(tint.b), static_cast<float>(tint.g), static_cast<float>(tint.r)};
   return MixTint{{t[0] * kMixScale, t[1] * kMixScale, t[2] * kMixScale}, {t[0], t[1], t[2]}};
 }
 
@@ -411,11 +412,10 @@ inline bool MixQuad(const std::int16_t* top, const std::int16_t* bottom, const P
 
 inline std::int32_t MixAlpha(const Mix& mix) { return _mm_cvtsi128_si32(_mm_shuffle_epi32(mix, 0xFF)); }
 
-// Float lanes r, g, b (and x) to an opaque ARGB word, each truncated and
+// Float lanes b, g, r (and x) to an opaque ARGB word, each truncated and
 // held to 0..255.
 inline std::uint32_t PackLanes(__m128 lanes) {
   __m128i v = _mm_cvttps_epi32(lanes);
-  v = _mm_shuffle_epi32(v, _MM_SHUFFLE(3, 0, 1, 2));  // b, g, r in memory order
   v = _mm_packs_epi32(v, v);
   v = _mm_packus_epi16(v, v);
   return (static_cast<std::uint32_t>(_mm_cvtsi128_si32(v)) & 0xFFFFFFu) | kOpaqueBlack;
@@ -427,7 +427,7 @@ inline std::uint32_t BlendMix(const Mix& mix, std::uint32_t old, const MixTint& 
   const __m128 keep = _mm_sub_ps(_mm_set1_ps(1.0f), _mm_mul_ps(_mm_shuffle_ps(m, m, 0xFF), _mm_set1_ps(kMixScale)));
   const __m128i zero = _mm_setzero_si128();
   const __m128i bgra = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(old)), zero), zero);
-  const __m128 below = _mm_cvtepi32_ps(_mm_shuffle_epi32(bgra, _MM_SHUFFLE(3, 0, 1, 2)));
+  const __m128 below = _mm_cvtepi32_ps(bgra);
   const __m128 scaled = _mm_setr_ps(tint.scaled[0], tint.scaled[1], tint.scaled[2], 0.0f);
   const __m128 out = _mm_add_ps(_mm_add_ps(_mm_mul_ps(m, scaled), _mm_mul_ps(below, keep)), _mm_set1_ps(0.5f));
   return PackLanes(out);
@@ -473,15 +473,15 @@ inline std::uint32_t BlendMix(const Mix& mix, std::uint32_t old, const MixTint& 
   const float m[4] = {static_cast<float>(mix.lane[0]), static_cast<float>(mix.lane[1]),
                       static_cast<float>(mix.lane[2]), static_cast<float>(mix.lane[3])};
   const float keep = 1.0f - m[3] * kMixScale;
-  const float below[3] = {static_cast<float>((old >> 16) & 255u), static_cast<float>((old >> 8) & 255u),
-                          static_cast<float>(old & 255u)};
+  const float below[3] = {static_cast<float>(old & 255u), static_cast<float>((old >> 8) & 255u),
+                          static_cast<float>((old >> 16) & 255u)};
   std::uint32_t out[3];
   for (int c = 0; c < 3; ++c) {
     const float product = m[c] * tint.scaled[c];
     const float kept = below[c] * keep;
     out[c] = LaneLevel((product + kept) + 0.5f);
   }
-  return Pack(out[0], out[1], out[2]);
+  return Pack(out[2], out[1], out[0]);
 }
 
 inline std::uint32_t StraightOfMix(const Mix& mix, const MixTint& tint) {
@@ -491,7 +491,7 @@ inline std::uint32_t StraightOfMix(const Mix& mix, const MixTint& tint) {
     const float straight = static_cast<float>(mix.lane[c]) * inverse;
     out[c] = LaneLevel(straight * tint.levels[c] + 0.5f);
   }
-  return Pack(out[0], out[1], out[2]);
+  return Pack(out[2], out[1], out[0]);
 }
 
 #endif

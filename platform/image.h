@@ -27,7 +27,7 @@ struct Frame {
   // so mask blending copies the row without looking at what it covers.
   std::vector<std::uint8_t> opaque_rows;
   // Premultiplied texels for filtered drawing between texel centres: four
-  // 16-bit lanes (r, g, b, a) a texel, each channel times alpha in 1/128 of
+  // 16-bit lanes (b, g, r, a) a texel, each channel times alpha in 1/128 of
   // a level, with a transparent texel all round so that any 2x2 quad a
   // sample can touch lies inside. Built by the first draw that needs it
   // (frames drawn only whole, nearest or from the sample cache never do);
