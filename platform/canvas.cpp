@@ -7,6 +7,13 @@
 #include <cstddef>
 #include <cstring>
 #include <cwchar>
+#include <memory>
+#include <vector>
+
+#if defined(__SSE2__) && !defined(PLATFORM_SCALAR_SAMPLER)
+#define PLATFORM_SAMPLER_SSE2 1
+#include <emmintrin.h>
+#endif
 
 #include "font.h"
 #include "row_copy.h"
@@ -152,20 +159,24 @@ inline std::uint32_t RgbaToArgb(std::uint32_t word) {
 
 inline row_copy::RowTint RowTintOf(const Tint& tint) { return row_copy::RowTint{tint.r, tint.g, tint.b}; }
 
-// Premultiplied ARGB words over the pixels: src * tint + dst * (1 - a),
-// rounded once. A transparent word (all zero) gives the pixel back exactly,
-// an opaque one under white its own colour, so neither needs a branch.
+// Straight ARGB words over the pixels: c * tint * a + dst * (255 - a) * 255,
+// over 65025 and rounded once. Alpha 0 gives the pixel back exactly and
+// alpha 255 under white its own colour.
 template <typename Words>
-inline void BlendOverRow(std::uint32_t* dst, int count, Words&& words, const Tint& tint) {
+inline void BlendStraightRow(std::uint32_t* dst, int count, Words&& words, const Tint& tint) {
   const std::uint32_t tr = tint.r, tg = tint.g, tb = tint.b;
   for (int k = 0; k < count; ++k) {
     const std::uint32_t src = words(k);
     const std::uint32_t old = dst[k];
-    const std::uint32_t keep = 255u - (src >> 24);
-    const std::uint32_t r = Div255(((src >> 16) & 255u) * tr + ((old >> 16) & 255u) * keep);
-    const std::uint32_t g = Div255(((src >> 8) & 255u) * tg + ((old >> 8) & 255u) * keep);
-    const std::uint32_t b = Div255((src & 255u) * tb + (old & 255u) * keep);
-    dst[k] = Pack(std::min(r, 255u), std::min(g, 255u), std::min(b, 255u));
+    const std::uint32_t a = src >> 24;
+    const std::uint32_t keep = (255u - a) * 255u;
+    // At most 255 * 255 * 255 + 255 * 65025: no overflow, and the division
+    // by a constant becomes a multiply.
+    auto out = [a, keep](std::uint32_t colour, std::uint32_t t, std::uint32_t below) {
+      return (colour * t * a + below * keep + 32512u) / 65025u;
+    };
+    dst[k] = Pack(out((src >> 16) & 255u, tr, (old >> 16) & 255u), out((src >> 8) & 255u, tg, (old >> 8) & 255u),
+                  out(src & 255u, tb, old & 255u));
   }
 }
 
@@ -174,7 +185,7 @@ template <BlendMode kMode>
 inline void WriteRow(std::uint32_t* dst, int count, const std::uint32_t* words, const Tint& tint,
                      bool all_drawn = false) {
   if constexpr (kMode == BlendMode::Alpha) {
-    BlendOverRow(dst, count, [words](int k) { return words[k]; }, tint);
+    BlendStraightRow(dst, count, [words](int k) { return words[k]; }, tint);
   } else if (all_drawn && tint.white) {
     row_copy::Best().copy_words(dst, words, count);
   } else {
@@ -183,176 +194,308 @@ inline void WriteRow(std::uint32_t* dst, int count, const std::uint32_t* words, 
 }
 
 struct Texels {
-  const std::uint8_t* rgba;
-  const std::uint8_t* premultiplied;
+  const std::uint8_t* rgba;  // straight, at the view's first texel
   int width;
   int height;
   int stride;  // texels from one row to the next
   const std::uint8_t* opaque_rows;  // per row, every texel alpha >= 128 (may be null)
+  // The frame's premultiplied lanes at the view's first texel, set only for
+  // draws that mix between texel centres.
+  const std::int16_t* wide = nullptr;
+  std::ptrdiff_t wide_stride = 0;  // lanes from one row to the next
 
   bool RowOpaque(int j) const { return opaque_rows != nullptr && opaque_rows[j] != 0; }
 
   const std::uint8_t* Straight(int i, int j) const {
     return rgba + (static_cast<std::size_t>(j) * stride + i) * 4;
   }
-  const std::uint8_t* Premul(int i, int j) const {
-    return premultiplied + (static_cast<std::size_t>(j) * stride + i) * 4;
-  }
-  // Texels outside the picture count as fully transparent.
-  std::uint32_t PremulOrNone(int i, int j) const {
-    if (i < 0 || j < 0 || i >= width || j >= height) {
-      return 0;
-    }
-    return LoadRgba(Premul(i, j));
-  }
+  // Texel (i, j) and (i + 1, j) side by side; i and j may be -1 and the
+  // texels beyond the view are transparent, so a quad needs no bounds test.
+  const std::int16_t* Wide(int i, int j) const { return wide + j * wide_stride + i * 4; }
 };
 
-// A bilinear sample position in 1/256 of a texel: the four texels
+// A straight channel times its alpha, in 1/128 of a level and rounded:
+// c * a * 128 / 255, at most 32640, so it fits a signed 16-bit lane and a
+// mix of four stays well inside 32 bits.
+inline std::int16_t WideChannel(std::uint32_t c, std::uint32_t a) {
+  return static_cast<std::int16_t>((c * a * 256u + 255u) / 510u);
+}
+
+// `count` straight texels as premultiplied lanes b, g, r, a (the order of
+// an ARGB word's bytes in memory, so blends need no shuffles) into
+// out[4 .. 4 * count + 4), with a transparent texel before and after.
+void WidenRow(const std::uint8_t* rgba, int count, std::int16_t* out) {
+  std::fill(out, out + 4, std::int16_t{0});
+  for (int i = 0; i < count; ++i) {
+    const std::uint8_t* texel = rgba + static_cast<std::size_t>(i) * 4;
+    std::int16_t* lanes = out + static_cast<std::size_t>(i + 1) * 4;
+    const std::uint32_t a = texel[3];
+    lanes[0] = WideChannel(texel[2], a);
+    lanes[1] = WideChannel(texel[1], a);
+    lanes[2] = WideChannel(texel[0], a);
+    lanes[3] = static_cast<std::int16_t>(a * 128u);
+  }
+  std::fill(out + static_cast<std::size_t>(count + 1) * 4, out + static_cast<std::size_t>(count + 2) * 4,
+            std::int16_t{0});
+}
+
+// The frame's premultiplied table, built on the first draw that mixes
+// between its texel centres: frames only ever drawn whole or nearest never
+// pay for it.
+const Frame::Premultiplied& PremultipliedOf(const Frame& frame) {
+  if (!frame.premultiplied) {
+    auto table = std::make_shared<Frame::Premultiplied>();
+    table->stride = frame.width + 2;
+    const std::size_t row = static_cast<std::size_t>(table->stride) * 4;
+    table->lanes.resize(row * static_cast<std::size_t>(frame.height + 2));
+    std::fill(table->lanes.begin(), table->lanes.begin() + static_cast<std::ptrdiff_t>(row), std::int16_t{0});
+    for (int y = 0; y < frame.height; ++y) {
+      WidenRow(&frame.rgba[static_cast<std::size_t>(y) * frame.width * 4], frame.width,
+               &table->lanes[static_cast<std::size_t>(y + 1) * row]);
+    }
+    std::fill(table->lanes.end() - static_cast<std::ptrdiff_t>(row), table->lanes.end(), std::int16_t{0});
+    frame.premultiplied = std::move(table);
+  }
+  return *frame.premultiplied;
+}
+
+// A bilinear sample position in 1/4096 of a texel: the four texels
 // (i, j) .. (i + 1, j + 1) weighted by the fractions fx, fy of the second.
+// At 1/256 a sample at the sharpest edge could be half a level off.
 struct Bilinear {
   int i, j;
   std::uint32_t fx, fy;
 };
 
-// Texel centres sit at (i + 0.5, j + 0.5). Positions go to the nearest
-// 1/256 of a texel: truncating would lean every sample toward the texel on
-// its left and above, a level off at a sharp edge. Inside a covered span
-// the local coordinates are >= 0, so truncation is the floor.
-int Fixed256(double local) { return static_cast<int>((local + 0.5) * 256.0 + 0.5); }
+constexpr int kFractionBits = 12;
+constexpr std::int32_t kWhole = 1 << kFractionBits;
 
-// The same position in 32.32 fixed point; shifted down to 1/256 it equals
-// Fixed256.
-std::int64_t FixedPoint32(double local) { return static_cast<std::int64_t>((local + 0.5) * 4294967296.0 + 8388608.0); }
+// Texel centres sit at (i + 0.5, j + 0.5). Positions go to the nearest
+// 1/4096 of a texel: truncating would lean every sample toward the texel
+// on its left and above. Inside a covered span the local coordinates are
+// >= 0, so truncation is the floor.
+int FixedTexel(double local) { return static_cast<int>((local + 0.5) * kWhole + 0.5); }
+
+// The same position in 32.32 fixed point; shifted down to 1/4096 it equals
+// FixedTexel.
+std::int64_t FixedPoint32(double local) {
+  return static_cast<std::int64_t>((local + 0.5) * 4294967296.0 + 524288.0);
+}
 
 Bilinear BilinearAt(double lx, double ly) {
-  const int qx = Fixed256(lx);
-  const int qy = Fixed256(ly);
-  return Bilinear{(qx >> 8) - 1, (qy >> 8) - 1, static_cast<std::uint32_t>(qx & 255),
-                  static_cast<std::uint32_t>(qy & 255)};
+  const int qx = FixedTexel(lx);
+  const int qy = FixedTexel(ly);
+  return Bilinear{(qx >> kFractionBits) - 1, (qy >> kFractionBits) - 1, static_cast<std::uint32_t>(qx & (kWhole - 1)),
+                  static_cast<std::uint32_t>(qy & (kWhole - 1))};
 }
 
-// The four channels of an rgba word in 16-bit lanes (r lowest), so one
-// multiply weighs them all and the weighted sum of four texels cannot carry
-// between lanes.
-inline std::uint64_t Lanes(std::uint32_t word) {
-  std::uint64_t lanes = word;
-  lanes = (lanes | (lanes << 16)) & 0x0000FFFF0000FFFFull;
-  return (lanes | (lanes << 8)) & 0x00FF00FF00FF00FFull;
-}
-
-// The four premultiplied texels of the quad at `at`, transparent outside
-// the picture.
-struct Quad {
-  std::uint32_t p00, p10, p01, p11;
-  bool Empty() const { return (p00 | p10 | p01 | p11) == 0; }
+// Weights in 1/4096 that sum to exactly 4096, so an opaque area stays
+// opaque; each lies in [0, 4096] (w11 never exceeds fx or fy, and w00 is
+// (4096 - fx)(4096 - fy) / 4096 rounded the same way), so none wraps.
+struct Weights {
+  std::int32_t w00, w10, w01, w11;
 };
 
-inline Quad QuadAt(const Texels& texels, const Bilinear& at) {
-  if (static_cast<unsigned>(at.i) < static_cast<unsigned>(texels.width - 1) &&
-      static_cast<unsigned>(at.j) < static_cast<unsigned>(texels.height - 1)) {
-    const std::uint8_t* top = texels.Premul(at.i, at.j);
-    const std::uint8_t* bottom = top + static_cast<std::size_t>(texels.stride) * 4;
-    return Quad{LoadRgba(top), LoadRgba(top + 4), LoadRgba(bottom), LoadRgba(bottom + 4)};
+inline Weights WeightsOf(std::uint32_t fx, std::uint32_t fy) {
+  const auto x = static_cast<std::int32_t>(fx);
+  const auto y = static_cast<std::int32_t>(fy);
+  const std::int32_t w11 = (x * y + kWhole / 2) >> kFractionBits;
+  return Weights{kWhole + w11 - x - y, x - w11, y - w11, w11};
+}
+
+// A mixed sample: the premultiplied b, g, r, a in 32-bit lanes, each the
+// level times 2^19 (128 from the lanes, 4096 from the weights), unrounded.
+// A mixed alpha of 127.5 levels: mask blending draws from here up.
+constexpr std::int32_t kMaskThreshold = 255 << 18;
+// From a mixed lane to a fraction of full scale.
+constexpr float kMixScale = 1.0f / (255.0f * 524288.0f);
+
+// The drawing colour, for the blends of mixed samples.
+struct MixTint {
+  float scaled[3];  // tint * kMixScale, for alpha blending; b, g, r
+  float levels[3];  // tint, for mask blending; b, g, r
+};
+
+MixTint MixTintOf(const Tint& tint) {
+  const float t[3] = {static_cast<float>(tint.b), static_cast<float>(tint.g), static_cast<float>(tint.r)};
+  return MixTint{{t[0] * kMixScale, t[1] * kMixScale, t[2] * kMixScale}, {t[0], t[1], t[2]}};
+}
+
+// The per-pixel mix and the blends of a mix, in SSE2 where the machine has
+// it (every x86-64 does) and in plain integers and floats elsewhere. Both
+// do the same operations in the same order (the mix exactly in integers,
+// the blends in IEEE single precision with no contraction), so they give
+// the same pixels bit for bit.
+#if defined(PLATFORM_SAMPLER_SSE2)
+
+using Mix = __m128i;
+
+struct PairWeights {
+  __m128i top, bottom;  // (w00, w10) and (w01, w11) in every pair of 16-bit lanes
+};
+
+inline PairWeights PairsOf(const Weights& w) {
+  return PairWeights{_mm_set1_epi32(static_cast<int>(static_cast<std::uint32_t>(w.w00) |
+                                                     (static_cast<std::uint32_t>(w.w10) << 16))),
+                     _mm_set1_epi32(static_cast<int>(static_cast<std::uint32_t>(w.w01) |
+                                                     (static_cast<std::uint32_t>(w.w11) << 16)))};
+}
+
+inline __m128i LoadLanes(const std::int16_t* lanes) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(lanes)); }
+
+// False, leaving `mix` alone, when all four texels are transparent.
+inline bool MixQuad(const std::int16_t* top, const std::int16_t* bottom, const PairWeights& w, Mix& mix) {
+  const __m128i t = LoadLanes(top);
+  const __m128i b = LoadLanes(bottom);
+  const __m128i zero = _mm_setzero_si128();
+  if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(t, b), zero)) == 0xFFFF) {
+    return false;
   }
-  return Quad{texels.PremulOrNone(at.i, at.j), texels.PremulOrNone(at.i + 1, at.j),
-              texels.PremulOrNone(at.i, at.j + 1), texels.PremulOrNone(at.i + 1, at.j + 1)};
+  // (r00, r10, g00, g10, ...): one multiply-add weighs a texel pair.
+  const __m128i top_pairs = _mm_unpacklo_epi16(t, _mm_srli_si128(t, 8));
+  const __m128i bottom_pairs = _mm_unpacklo_epi16(b, _mm_srli_si128(b, 8));
+  mix = _mm_add_epi32(_mm_madd_epi16(top_pairs, w.top), _mm_madd_epi16(bottom_pairs, w.bottom));
+  return true;
 }
 
-// The four premultiplied channels mixed with weights in 1/256 that sum to
-// exactly 256 (so an opaque area stays opaque), in 16-bit lanes (r lowest)
-// holding 256 times the mixed value.
-inline std::uint64_t MixedLanes(const Quad& quad, const Bilinear& at) {
-  // Worked out in 64 bits from the start: 256 - fx - fy alone goes below
-  // zero whenever fx + fy > 256, and w11 only brings it back up after.
-  const std::uint64_t fx = at.fx;
-  const std::uint64_t fy = at.fy;
-  const std::uint64_t w11 = (fx * fy + 128u) >> 8;
-  const std::uint64_t w10 = fx - w11;
-  const std::uint64_t w01 = fy - w11;
-  const std::uint64_t w00 = 256u + w11 - fx - fy;
-  return Lanes(quad.p00) * w00 + Lanes(quad.p10) * w10 + Lanes(quad.p01) * w01 + Lanes(quad.p11) * w11;
+inline std::int32_t MixAlpha(const Mix& mix) { return _mm_cvtsi128_si32(_mm_shuffle_epi32(mix, 0xFF)); }
+
+// Float lanes b, g, r (and x) to an opaque ARGB word, each truncated and
+// held to 0..255.
+inline std::uint32_t PackLanes(__m128 lanes) {
+  __m128i v = _mm_cvttps_epi32(lanes);
+  v = _mm_packs_epi32(v, v);
+  v = _mm_packus_epi16(v, v);
+  return (static_cast<std::uint32_t>(_mm_cvtsi128_si32(v)) & 0xFFFFFFu) | kOpaqueBlack;
 }
 
-// The mix rounded to whole levels, as a premultiplied ARGB word; a quad of
-// four transparent texels is transparent without weighing.
-inline std::uint32_t SampleBilinear(const Texels& texels, const Bilinear& at) {
-  const Quad quad = QuadAt(texels, at);
-  if (quad.Empty()) {
+// src * tint + dst * (1 - a), rounded once. A zero mix gives dst exactly.
+inline std::uint32_t BlendMix(const Mix& mix, std::uint32_t old, const MixTint& tint) {
+  const __m128 m = _mm_cvtepi32_ps(mix);
+  const __m128 keep = _mm_sub_ps(_mm_set1_ps(1.0f), _mm_mul_ps(_mm_shuffle_ps(m, m, 0xFF), _mm_set1_ps(kMixScale)));
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i bgra = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(old)), zero), zero);
+  const __m128 below = _mm_cvtepi32_ps(bgra);
+  const __m128 scaled = _mm_setr_ps(tint.scaled[0], tint.scaled[1], tint.scaled[2], 0.0f);
+  const __m128 out = _mm_add_ps(_mm_add_ps(_mm_mul_ps(m, scaled), _mm_mul_ps(below, keep)), _mm_set1_ps(0.5f));
+  return PackLanes(out);
+}
+
+// The straight colour of a mix times the tint, rounded once.
+inline std::uint32_t StraightOfMix(const Mix& mix, const MixTint& tint) {
+  const __m128 m = _mm_cvtepi32_ps(mix);
+  const __m128 inverse = _mm_div_ps(_mm_set1_ps(1.0f), _mm_shuffle_ps(m, m, 0xFF));
+  const __m128 levels = _mm_setr_ps(tint.levels[0], tint.levels[1], tint.levels[2], 0.0f);
+  return PackLanes(_mm_add_ps(_mm_mul_ps(_mm_mul_ps(m, inverse), levels), _mm_set1_ps(0.5f)));
+}
+
+#else
+
+struct Mix {
+  std::int32_t lane[4];
+};
+
+using PairWeights = Weights;
+inline PairWeights PairsOf(const Weights& w) { return w; }
+
+inline bool MixQuad(const std::int16_t* top, const std::int16_t* bottom, const PairWeights& w, Mix& mix) {
+  int any = 0;
+  for (int k = 0; k < 8; ++k) any |= top[k] | bottom[k];
+  if (any == 0) {
+    return false;
+  }
+  for (int c = 0; c < 4; ++c) {
+    mix.lane[c] = top[c] * w.w00 + top[4 + c] * w.w10 + bottom[c] * w.w01 + bottom[4 + c] * w.w11;
+  }
+  return true;
+}
+
+inline std::int32_t MixAlpha(const Mix& mix) { return mix.lane[3]; }
+
+// What cvttps and the saturating packs make of a lane.
+inline std::uint32_t LaneLevel(float value) {
+  return static_cast<std::uint32_t>(std::clamp(static_cast<int>(value), 0, 255));
+}
+
+inline std::uint32_t BlendMix(const Mix& mix, std::uint32_t old, const MixTint& tint) {
+  const float m[4] = {static_cast<float>(mix.lane[0]), static_cast<float>(mix.lane[1]),
+                      static_cast<float>(mix.lane[2]), static_cast<float>(mix.lane[3])};
+  const float keep = 1.0f - m[3] * kMixScale;
+  const float below[3] = {static_cast<float>(old & 255u), static_cast<float>((old >> 8) & 255u),
+                          static_cast<float>((old >> 16) & 255u)};
+  std::uint32_t out[3];
+  for (int c = 0; c < 3; ++c) {
+    const float product = m[c] * tint.scaled[c];
+    const float kept = below[c] * keep;
+    out[c] = LaneLevel((product + kept) + 0.5f);
+  }
+  return Pack(out[2], out[1], out[0]);
+}
+
+inline std::uint32_t StraightOfMix(const Mix& mix, const MixTint& tint) {
+  const float inverse = 1.0f / static_cast<float>(mix.lane[3]);
+  std::uint32_t out[3];
+  for (int c = 0; c < 3; ++c) {
+    const float straight = static_cast<float>(mix.lane[c]) * inverse;
+    out[c] = LaneLevel(straight * tint.levels[c] + 0.5f);
+  }
+  return Pack(out[2], out[1], out[0]);
+}
+
+#endif
+
+// The word mask blending writes for a mix: its straight colour times the
+// tint with the top bit set where the mixed alpha reaches 127.5 levels,
+// zero where it does not. Dividing the unrounded mix is accurate; dividing
+// a mix rounded to levels would multiply its rounding by up to two.
+inline std::uint32_t MaskWordOfMix(const Mix& mix, const MixTint& tint) {
+  if (MixAlpha(mix) < kMaskThreshold) {
     return 0;
   }
-  constexpr std::uint64_t kHalf = 0x0080008000800080ull;
-  const std::uint64_t sum = (MixedLanes(quad, at) + kHalf) >> 8;
-  return static_cast<std::uint32_t>(((sum >> 24) & 0xFF000000u) | ((sum & 255u) << 16) | ((sum >> 8) & 0xFF00u) |
-                                    ((sum >> 32) & 255u));
+  return StraightOfMix(mix, tint);
 }
 
-// The straight colour (as 0x00RRGGBB) of a partly covered sample for mask
-// blending: the straight texels weighted by how much each covers. Dividing
-// the rounded premultiplied mix by its alpha instead would multiply the
-// rounding by up to 255 / 128, two levels off at the edge of every sprite.
-std::uint32_t StraightMix(const Texels& texels, const Bilinear& at) {
-  const std::uint32_t w11 = (at.fx * at.fy + 128u) >> 8;
-  const std::uint32_t weights[4] = {256u + w11 - at.fx - at.fy, at.fx - w11, at.fy - w11, w11};
-  std::uint32_t coverage = 0;
-  std::uint32_t sum[3] = {0, 0, 0};
-  for (int k = 0; k < 4; ++k) {
-    const int i = at.i + (k & 1);
-    const int j = at.j + (k >> 1);
-    if (i < 0 || j < 0 || i >= texels.width || j >= texels.height) continue;
-    const std::uint8_t* t = texels.Straight(i, j);
-    const std::uint32_t weight = weights[k] * t[3];  // < 2^16, so each sum stays below 2^26
-    coverage += weight;
-    for (int c = 0; c < 3; ++c) sum[c] += weight * t[c];
+// A straight ARGB word times the tint, its top byte kept.
+inline std::uint32_t TintWord(std::uint32_t word, const Tint& tint) {
+  if (tint.white) {
+    return word;
   }
-  if (coverage == 0) return 0;
-  // One division for the three channels: sums stay below 2^24, so the
-  // rounded-up reciprocal is off by less than 1/256 of a level.
-  const std::uint64_t reciprocal = ((std::uint64_t{1} << 32) + coverage - 1) / coverage;
-  auto straight = [&](std::uint32_t channel) {
-    return std::min(static_cast<std::uint32_t>(((channel + coverage / 2) * reciprocal) >> 32), 255u);
-  };
-  return (straight(sum[0]) << 16) | (straight(sum[1]) << 8) | straight(sum[2]);
+  return (word & 0xFF000000u) | (Div255(((word >> 16) & 255u) * tint.r) << 16) |
+         (Div255(((word >> 8) & 255u) * tint.g) << 8) | Div255((word & 255u) * tint.b);
 }
 
-// The word a filtered sample writes. A sample that falls on a texel centre
-// is that texel; under mask blending it keeps the texel's own straight
-// colour, so an aligned picture shows exactly the colours it was made with.
-template <BlendMode kMode>
-inline std::uint32_t FilteredWord(const Texels& texels, const Bilinear& at) {
-  if constexpr (kMode == BlendMode::Alpha) {
-    return SampleBilinear(texels, at);
-  } else {
-    if (at.fx == 0 && at.fy == 0) {
-      return RgbaToArgb(LoadRgba(texels.Straight(at.i, at.j)));
-    }
-    const std::uint32_t premultiplied = SampleBilinear(texels, at);
-    const std::uint32_t a = premultiplied >> 24;
-    if (a == 255 || a < 128) {
-      return premultiplied;  // un-premultiplying by 255 changes nothing; below 128 nothing is drawn
-    }
-    return (a << 24) | StraightMix(texels, at);
+constexpr Tint kWhite{255, 255, 255, true};
+
+// The word mask blending writes for a filtered sample, tinted. A sample
+// that falls on a texel centre is that texel, so an aligned picture shows
+// exactly the colours it was made with.
+inline std::uint32_t FilteredMaskWord(const Texels& texels, const Bilinear& at, const PairWeights& weights,
+                                      const Tint& tint, const MixTint& mix_tint) {
+  if (at.fx == 0 && at.fy == 0 && at.i >= 0 && at.j >= 0) {
+    return TintWord(RgbaToArgb(LoadRgba(texels.Straight(at.i, at.j))), tint);
   }
+  const std::int16_t* top = texels.Wide(at.i, at.j);
+  Mix mix;
+  if (!MixQuad(top, top + texels.wide_stride, weights, mix)) {
+    return 0;
+  }
+  return MaskWordOfMix(mix, mix_tint);
 }
 
-// The word a nearest sample writes: the straight texel for mask blending
-// (its top bit says whether it is drawn), the premultiplied one for alpha.
-template <BlendMode kMode>
+// The word a nearest sample writes: the straight texel, whose alpha says
+// how much of it is drawn.
 inline std::uint32_t NearestWord(const Texels& texels, int i, int j) {
-  if constexpr (kMode == BlendMode::Alpha) {
-    return RgbaToArgb(LoadRgba(texels.Premul(i, j)));
-  } else {
-    return RgbaToArgb(LoadRgba(texels.Straight(i, j)));
-  }
+  return RgbaToArgb(LoadRgba(texels.Straight(i, j)));
 }
 
 // Samples are worked out into a short buffer and then written in one pass.
 constexpr int kChunk = 64;
 
-// Whether a word changes the pixel it is written to.
+// Whether a straight word changes the pixel it is written to.
 template <BlendMode kMode>
 inline bool Shows(std::uint32_t word) {
   if constexpr (kMode == BlendMode::Alpha) {
-    return word != 0;
+    return (word >> 24) != 0;
   } else {
     return (word >> 31) != 0;
   }
@@ -386,50 +529,32 @@ void ForEachSpan(const InverseMap& map, const Box& box, int width, int height, P
   }
 }
 
-// Alpha blending of mixes still in 1/256 of a level (MixedLanes): rounding
-// them to whole levels first would add half a level to the blend's own. An
-// empty mix gives the pixel back exactly.
-inline void BlendMixesOver(std::uint32_t* dst, const std::uint64_t* mixes, int count, const Tint& tint) {
-  constexpr std::uint32_t kOpaque = 255u * 256u;
-  const std::uint32_t tr = tint.r, tg = tint.g, tb = tint.b;
-  for (int k = 0; k < count; ++k) {
-    const std::uint64_t mix = mixes[k];
-    const std::uint32_t keep = kOpaque - static_cast<std::uint32_t>(mix >> 48);
-    const std::uint32_t old = dst[k];
-    auto out = [keep](std::uint32_t src, std::uint32_t colour, std::uint32_t below) {
-      return std::min((src * colour + below * keep + kOpaque / 2) / kOpaque, 255u);
-    };
-    dst[k] = Pack(out(static_cast<std::uint32_t>(mix & 0xFFFFu), tr, (old >> 16) & 255u),
-                  out(static_cast<std::uint32_t>((mix >> 16) & 0xFFFFu), tg, (old >> 8) & 255u),
-                  out(static_cast<std::uint32_t>((mix >> 32) & 0xFFFFu), tb, old & 255u));
-  }
-}
-
-// The filtered samples at count positions from position(k), written over
-// dst[0, count): for alpha blending as unrounded mixes, for mask blending
-// as words. Only the pixels from the first to the last sample that shows
-// are written: a turned picture's rows begin and end in transparent
-// corners, and leaving those pixels unread saves most of what they cost.
-template <BlendMode kMode, typename Position>
-inline void WriteFiltered(std::uint32_t* dst, const Texels& texels, int count, Position&& position, const Tint& tint) {
+// The filtered samples at count positions from position(k), asked for in
+// the order k = 0, 1, ..., written over
+// dst[0, count): alpha blending from the unrounded mixes, mask blending as
+// tinted words. Pixels whose samples show nothing are left unread (mask
+// blending: those before the first and after the last that shows): a turned
+// picture's rows begin and end in transparent corners.
+template <BlendMode kMode, typename Position, typename WeightsAt>
+inline void WriteFiltered(std::uint32_t* dst, const Texels& texels, int count, Position&& position,
+                          WeightsAt&& weights_at, const Tint& tint, const MixTint& mix_tint) {
   if constexpr (kMode == BlendMode::Alpha) {
-    std::uint64_t mixes[kChunk];
+    // A wholly transparent quad leaves its pixel as it is, unread.
     for (int k = 0; k < count; ++k) {
       const Bilinear at = position(k);
-      const Quad quad = QuadAt(texels, at);
-      mixes[k] = quad.Empty() ? 0 : MixedLanes(quad, at);
+      const std::int16_t* top = texels.Wide(at.i, at.j);
+      Mix mix;
+      if (MixQuad(top, top + texels.wide_stride, weights_at(at), mix)) {
+        dst[k] = BlendMix(mix, dst[k], mix_tint);
+      }
     }
-    int from = 0;
-    while (from < count && mixes[from] == 0) ++from;
-    int to = count;
-    while (to > from && mixes[to - 1] == 0) --to;
-    BlendMixesOver(dst + from, mixes + from, to - from, tint);
   } else {
     std::uint32_t words[kChunk];
     for (int k = 0; k < count; ++k) {
-      words[k] = FilteredWord<kMode>(texels, position(k));
+      const Bilinear at = position(k);
+      words[k] = FilteredMaskWord(texels, at, weights_at(at), tint, mix_tint);
     }
-    WriteShown<kMode>(dst, words, count, tint);
+    WriteShown<kMode>(dst, words, count, kWhite);
   }
 }
 
@@ -472,8 +597,8 @@ void DrawAligned(const Target& target, const InverseMap& map, const Box& box, co
     const int j = std::min(static_cast<int>(ry + first * map.uy), texels.height - 1);
     std::uint32_t* row = target.pixels + static_cast<std::size_t>(py) * target.width + first;
     if constexpr (kMode == BlendMode::Alpha) {
-      const std::uint8_t* from = texels.Premul(i0, j);
-      BlendOverRow(row, end - first, [from](int k) { return RgbaToArgb(LoadRgba(from + 4 * k)); }, tint);
+      const std::uint8_t* from = texels.Straight(i0, j);
+      BlendStraightRow(row, end - first, [from](int k) { return RgbaToArgb(LoadRgba(from + 4 * k)); }, tint);
     } else if (tint.white && texels.RowOpaque(j)) {
       writers.copy_rgba(row, texels.Straight(i0, j), end - first);
     } else {
@@ -485,70 +610,128 @@ void DrawAligned(const Target& target, const InverseMap& map, const Box& box, co
 // Frames at least this large keep their samples for the last offset used.
 constexpr int kCachedSamplesMinTexels = 256 * 256;
 
-// The samples at Bilinear{i, j, fx, fy} for i in [-1, w), j in [-1, h):
-// everything a shifted draw of this view can ask for.
-template <BlendMode kMode>
-void FillSampleCache(Frame::SampleCache& cache, const Texels& texels) {
+// Cache row states.
+constexpr std::uint8_t kRowEmpty = 0;
+constexpr std::uint8_t kRowFilled = 1;
+constexpr std::uint8_t kRowAllDrawn = 2;
+
+// Fills cache row r: the untinted mask words at Bilinear{i, r - 1, fx, fy}
+// for i in [-1, w). The quad's two texel rows are premultiplied on the fly
+// into short buffers, so a large frame never needs its premultiplied table.
+void FillSampleRow(Frame::SampleCache& cache, const Texels& texels, int r, std::vector<std::int16_t>& top,
+                   std::vector<std::int16_t>& bottom) {
   const int w = texels.width;
-  const int h = texels.height;
-  cache.samples.resize(static_cast<std::size_t>(w + 1) * (h + 1));
-  cache.drawn_rows.assign(static_cast<std::size_t>(h + 1), 0);
-  std::uint32_t* out = cache.samples.data();
-  for (int j = -1; j < h; ++j) {
-    std::uint32_t all = ~0u;
-    for (int i = -1; i < w; ++i) {
-      *out = FilteredWord<kMode>(texels, Bilinear{i, j, cache.fx, cache.fy});
-      all &= *out++;
+  const std::size_t lanes = static_cast<std::size_t>(w + 2) * 4;
+  top.resize(lanes);
+  bottom.resize(lanes);
+  const int j = r - 1;
+  auto widen = [&](int row, std::vector<std::int16_t>& out) {
+    if (row < 0 || row >= texels.height) {
+      std::fill(out.begin(), out.end(), std::int16_t{0});
+    } else {
+      WidenRow(texels.Straight(0, row), w, out.data());
     }
-    cache.drawn_rows[static_cast<std::size_t>(j + 1)] = (all >> 31) != 0;
+  };
+  widen(j, top);
+  widen(j + 1, bottom);
+  const PairWeights weights = PairsOf(WeightsOf(cache.fx, cache.fy));
+  const MixTint untinted = MixTintOf(kWhite);
+  std::uint32_t* out = cache.samples.get() + static_cast<std::size_t>(r) * (w + 1);
+  std::uint32_t all = ~0u;
+  for (int i = -1; i < w; ++i) {
+    Mix mix;
+    const std::size_t at = static_cast<std::size_t>(i + 1) * 4;
+    const std::uint32_t word = MixQuad(top.data() + at, bottom.data() + at, weights, mix) ? MaskWordOfMix(mix, untinted) : 0u;
+    out[i + 1] = word;
+    all &= word;
   }
+  cache.rows[static_cast<std::size_t>(r)] = (all >> 31) != 0 ? kRowAllDrawn : kRowFilled;
 }
 
-template <BlendMode kMode>
-const Frame::SampleCache* CachedSamples(const Frame& frame, const Texels& texels, int view_x0, int view_y0,
-                                        const Bilinear& at) {
+// The frame's sample cache for a mask draw at these weights, emptied when
+// the weights or the view changed. Its rows are filled as draws ask for
+// them, in storage that is not cleared first: rows never drawn cost
+// neither the work nor, for a large frame, the memory.
+Frame::SampleCache* CachedSamples(const Frame& frame, const Texels& texels, int view_x0, int view_y0,
+                                  const Bilinear& at) {
   if (texels.width * texels.height < kCachedSamplesMinTexels || (at.fx == 0 && at.fy == 0)) {
     return nullptr;
   }
-  constexpr bool kForMask = kMode == BlendMode::Mask;
   auto& cache = frame.sample_cache;
   if (cache && cache->fx == at.fx && cache->fy == at.fy && cache->view_x0 == view_x0 && cache->view_y0 == view_y0 &&
-      cache->view_w == texels.width && cache->view_h == texels.height && cache->for_mask == kForMask) {
+      cache->view_w == texels.width && cache->view_h == texels.height) {
     return cache.get();
   }
   if (!cache) cache = std::make_shared<Frame::SampleCache>();
-  *cache = Frame::SampleCache{at.fx,         at.fy,          view_x0, view_y0, texels.width,
-                              texels.height, kForMask,       std::move(cache->samples), std::move(cache->drawn_rows)};
-  FillSampleCache<kMode>(*cache, texels);
+  const std::size_t needed = static_cast<std::size_t>(texels.width + 1) * (texels.height + 1);
+  if (cache->capacity < needed) {
+    cache->samples.reset(new std::uint32_t[needed]);  // not value-initialised: untouched pages stay unmapped
+    cache->capacity = needed;
+  }
+  cache->fx = at.fx;
+  cache->fy = at.fy;
+  cache->view_x0 = view_x0;
+  cache->view_y0 = view_y0;
+  cache->view_w = texels.width;
+  cache->view_h = texels.height;
+  cache->rows.assign(static_cast<std::size_t>(texels.height + 1), kRowEmpty);
   return cache.get();
 }
 
+// Which frame a draw reads and where its view starts, for the tables
+// derived from it.
+struct FrameView {
+  const Frame& frame;
+  int x0, y0;
+};
+
+// The texels with the frame's premultiplied table attached.
+Texels WithWide(Texels texels, const FrameView& view) {
+  const Frame::Premultiplied& table = PremultipliedOf(view.frame);
+  texels.wide_stride = static_cast<std::ptrdiff_t>(table.stride) * 4;
+  texels.wide = table.lanes.data() + (view.y0 + 1) * texels.wide_stride + (view.x0 + 1) * 4;
+  return texels;
+}
+
 // Unturned and unscaled at a fractional position: the bilinear weights are
-// the same for every pixel, only the texels move along. Large frames take
-// their samples from the cache for these weights.
+// the same for every pixel, only the texels move along. Large frames under
+// mask blending take their samples from the cache for these weights.
 template <BlendMode kMode>
-void DrawShifted(const Target& target, const InverseMap& map, const Box& box, const Texels& texels,
-                 const Tint& tint, const Frame& frame, int view_x0, int view_y0) {
-  const Frame::SampleCache* cache = nullptr;
+void DrawShifted(const Target& target, const InverseMap& map, const Box& box, Texels texels, const Tint& tint,
+                 const FrameView& view) {
+  Frame::SampleCache* cache = nullptr;
   bool looked = false;
+  std::vector<std::int16_t> top, bottom;
+  const MixTint mix_tint = MixTintOf(tint);
+  PairWeights weights{};
   ForEachSpan(map, box, texels.width, texels.height, [&](int py, int first, int end, double rx, double ry) {
     const Bilinear start = BilinearAt(rx + first * map.ux, ry + first * map.uy);
     if (!looked) {
-      cache = CachedSamples<kMode>(frame, texels, view_x0, view_y0, start);
+      if constexpr (kMode == BlendMode::Mask) {
+        cache = CachedSamples(view.frame, texels, view.x0, view.y0, start);
+      }
+      if (cache == nullptr) {
+        texels = WithWide(texels, view);
+      }
+      weights = PairsOf(WeightsOf(start.fx, start.fy));
       looked = true;
     }
     std::uint32_t* row = target.pixels + static_cast<std::size_t>(py) * target.width;
     if (cache != nullptr) {
-      const std::uint32_t* s =
-          &cache->samples[static_cast<std::size_t>(start.j + 1) * (texels.width + 1) + (start.i + 1)];
-      const bool all_drawn = kMode == BlendMode::Mask && cache->drawn_rows[static_cast<std::size_t>(start.j + 1)] != 0;
+      const int r = start.j + 1;
+      if (cache->rows[static_cast<std::size_t>(r)] == kRowEmpty) {
+        FillSampleRow(*cache, texels, r, top, bottom);
+      }
+      const std::uint32_t* s = cache->samples.get() + static_cast<std::size_t>(r) * (texels.width + 1) + (start.i + 1);
+      const bool all_drawn = cache->rows[static_cast<std::size_t>(r)] == kRowAllDrawn;
       WriteRow<kMode>(row + first, end - first, s, tint, all_drawn);
       return;
     }
     for (int px = first; px < end; px += kChunk) {
       const int i = start.i + (px - first);
-      WriteFiltered<kMode>(row + px, texels, std::min(kChunk, end - px),
-                           [&](int k) { return Bilinear{i + k, start.j, start.fx, start.fy}; }, tint);
+      WriteFiltered<kMode>(
+          row + px, texels, std::min(kChunk, end - px), [&](int k) { return Bilinear{i + k, start.j, start.fx, start.fy}; },
+          [&](const Bilinear&) { return weights; }, tint, mix_tint);
     }
   });
 }
@@ -558,6 +741,7 @@ void DrawTransformed(const Target& target, const InverseMap& map, const Box& box
                      const Tint& tint) {
   const Texels local_texels = texels;  // copies the writes to the canvas cannot alias
   const Tint local_tint = tint;
+  const MixTint mix_tint = MixTintOf(tint);
   const double ux = map.ux;
   const double uy = map.uy;
   const int last_i = texels.width - 1;
@@ -576,15 +760,20 @@ void DrawTransformed(const Target& target, const InverseMap& map, const Box& box
         const int count = std::min(kChunk, end - px);
         WriteFiltered<kMode>(
             row + px, local_texels, count,
-            [&](int k) {
-              const std::int64_t x = qx + k * step_x;
-              const std::int64_t y = qy + k * step_y;
-              return Bilinear{static_cast<int>(x >> 32) - 1, static_cast<int>(y >> 32) - 1,
-                              static_cast<std::uint32_t>((x >> 24) & 255), static_cast<std::uint32_t>((y >> 24) & 255)};
+            [&](int) {  // asked for k = 0, 1, ... in turn
+              const std::int64_t x = qx;
+              const std::int64_t y = qy;
+              qx += step_x;
+              qy += step_y;
+              // Covered centres lie inside the picture, so the quad starts
+              // in [-1, size - 1]; the clamp only guards the padded table
+              // against a stepping error at an edge.
+              return Bilinear{std::clamp(static_cast<int>(x >> 32) - 1, -1, last_i),
+                              std::clamp(static_cast<int>(y >> 32) - 1, -1, last_j),
+                              static_cast<std::uint32_t>((x >> 20) & (kWhole - 1)),
+                              static_cast<std::uint32_t>((y >> 20) & (kWhole - 1))};
             },
-            local_tint);
-        qx += count * step_x;
-        qy += count * step_y;
+            [](const Bilinear& at) { return PairsOf(WeightsOf(at.fx, at.fy)); }, local_tint, mix_tint);
       }
     } else {
       std::uint32_t words[kChunk];
@@ -593,19 +782,13 @@ void DrawTransformed(const Target& target, const InverseMap& map, const Box& box
         for (int k = 0; k < count; ++k) {
           const int i = std::min(static_cast<int>(rx + (px + k) * ux), last_i);
           const int j = std::min(static_cast<int>(ry + (px + k) * uy), last_j);
-          words[k] = NearestWord<kMode>(local_texels, i, j);
+          words[k] = NearestWord(local_texels, i, j);
         }
         WriteShown<kMode>(row + px, words, count, local_tint);
       }
     }
   });
 }
-
-// Which frame a draw reads and where its view starts, for the sample cache.
-struct FrameView {
-  const Frame& frame;
-  int x0, y0;
-};
 
 template <BlendMode kMode>
 void DrawPlaced(const Target& target, const InverseMap& map, const Box& box, const Placement& placement,
@@ -615,9 +798,9 @@ void DrawPlaced(const Target& target, const InverseMap& map, const Box& box, con
   if (unturned && (!filtered || on_centres)) {
     DrawAligned<kMode>(target, map, box, texels, tint);
   } else if (unturned) {
-    DrawShifted<kMode>(target, map, box, texels, tint, view.frame, view.x0, view.y0);
+    DrawShifted<kMode>(target, map, box, texels, tint, view);
   } else {
-    DrawTransformed<kMode>(target, map, box, texels, filtered, tint);
+    DrawTransformed<kMode>(target, map, box, filtered ? WithWide(texels, view) : texels, filtered, tint);
   }
 }
 
@@ -793,7 +976,7 @@ void Canvas::DrawImage(const Image& image, float x, float y, int frame) {
 
 void Canvas::DrawFrame(const Frame& frame, const Placement& whole_placement, bool filtered) {
   const std::size_t bytes = static_cast<std::size_t>(std::max(frame.width, 0)) * std::max(frame.height, 0) * 4;
-  if (bytes == 0 || frame.rgba.size() < bytes || frame.premultiplied.size() < bytes) {
+  if (bytes == 0 || frame.rgba.size() < bytes) {
     return;
   }
   if (frame.trim_x0 >= frame.trim_x1 || frame.trim_y0 >= frame.trim_y1) {
@@ -820,8 +1003,7 @@ void Canvas::DrawFrame(const Frame& frame, const Placement& whole_placement, boo
   const std::size_t view_offset = (static_cast<std::size_t>(view_y0) * frame.width + view_x0) * 4;
   const std::uint8_t* opaque_rows =
       frame.opaque_rows.size() == static_cast<std::size_t>(frame.height) ? frame.opaque_rows.data() + view_y0 : nullptr;
-  const Texels texels{frame.rgba.data() + view_offset, frame.premultiplied.data() + view_offset, view_w, view_h,
-                      frame.width, opaque_rows};
+  const Texels texels{frame.rgba.data() + view_offset, view_w, view_h, frame.width, opaque_rows};
   const Tint tint{color_r_, color_g_, color_b_, (color_r_ & color_g_ & color_b_) == 255};
   if (blend_ == BlendMode::Alpha) {
     DrawPlaced<BlendMode::Alpha>(target, map, box, placement, texels, filtered, tint, FrameView{frame, view_x0, view_y0});

@@ -291,14 +291,8 @@ void FindTrim(Frame& frame) {
 void FinishFrame(Frame& frame) {
   const std::size_t count = static_cast<std::size_t>(frame.width) * frame.height;
   frame.opaque.resize(count);
-  frame.premultiplied.resize(count * 4);
   for (std::size_t i = 0; i < count; ++i) {
-    const std::uint8_t* px = &frame.rgba[i * 4];
-    const unsigned a = px[3];
-    frame.opaque[i] = a >= 128 ? 1 : 0;
-    std::uint8_t* pm = &frame.premultiplied[i * 4];
-    for (int c = 0; c < 3; ++c) pm[c] = static_cast<std::uint8_t>((px[c] * a + 127) / 255);
-    pm[3] = static_cast<std::uint8_t>(a);
+    frame.opaque[i] = frame.rgba[i * 4 + 3] >= 128 ? 1 : 0;
   }
   frame.opaque_rows.assign(static_cast<std::size_t>(frame.height), 1);
   for (int y = 0; y < frame.height; ++y) {
@@ -306,6 +300,7 @@ void FinishFrame(Frame& frame) {
     frame.opaque_rows[static_cast<std::size_t>(y)] = std::all_of(row, row + frame.width, [](std::uint8_t o) { return o != 0; });
   }
   FindTrim(frame);
+  frame.premultiplied.reset();
   frame.sample_cache.reset();
 }
 

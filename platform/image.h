@@ -26,25 +26,36 @@ struct Frame {
   // One byte a row: 1 where every texel of the row is opaque in that sense,
   // so mask blending copies the row without looking at what it covers.
   std::vector<std::uint8_t> opaque_rows;
-  // Premultiplied copy used by the bilinear sampler (r*a, g*a, b*a, a).
-  std::vector<std::uint8_t> premultiplied;
+  // Premultiplied texels for filtered drawing between texel centres: four
+  // 16-bit lanes (b, g, r, a) a texel, each channel times alpha in 1/128 of
+  // a level, with a transparent texel all round so that any 2x2 quad a
+  // sample can touch lies inside. Built by the first draw that needs it
+  // (frames drawn only whole, nearest or from the sample cache never do);
+  // derived data only, FinishFrame drops it.
+  struct Premultiplied {
+    int stride = 0;  // texels a row: width + 2
+    std::vector<std::int16_t> lanes;
+  };
+  mutable std::shared_ptr<const Premultiplied> premultiplied;
   // The smallest box [x0, x1) x [y0, y1) outside which every texel is fully
   // transparent. Sprite-sheet cells are mostly empty; drawing only this box
   // (and a texel around it) gives the same pixels for a fraction of the work.
   int trim_x0 = 0, trim_y0 = 0, trim_x1 = 0, trim_y1 = 0;
   // Bilinear samples of a large frame for one fractional offset, kept by
-  // the canvas: a background scrolled by half pixels is drawn at the same
-  // two offsets frame after frame, and sampling it anew each time is most
-  // of a frame's cost. Derived data only; FinishFrame drops it.
+  // the canvas for mask blending: a background scrolled by half pixels is
+  // drawn at the same two offsets frame after frame, and sampling it anew
+  // each time is most of a frame's cost. Rows are filled as draws reach
+  // them, in storage never cleared, so rows out of view cost neither time
+  // nor resident memory. Derived data only; FinishFrame drops it.
   struct SampleCache {
-    std::uint32_t fx = 0, fy = 0;  // the weights, in 1/256 of a texel
+    std::uint32_t fx = 0, fy = 0;  // the weights, in 1/4096 of a texel
     int view_x0 = 0, view_y0 = 0, view_w = 0, view_h = 0;
-    // Kept in the form the blend writes, so a draw from the cache is one
-    // pass over words: straight ARGB with the sample's alpha in the top
-    // byte for mask blending, premultiplied ARGB for alpha blending.
-    bool for_mask = false;
-    std::vector<std::uint32_t> samples;  // (view_w + 1) x (view_h + 1)
-    std::vector<std::uint8_t> drawn_rows;  // 1 where a row's every sample is drawn (mask)
+    // (view_w + 1) x (view_h + 1) words in the form the blend writes:
+    // straight ARGB, the top bit set where the sample is drawn. Only the
+    // rows marked filled hold anything.
+    std::unique_ptr<std::uint32_t[]> samples;
+    std::size_t capacity = 0;  // words allocated
+    std::vector<std::uint8_t> rows;  // per row: 0 not filled, 1 filled, 2 filled and every sample drawn
   };
   mutable std::shared_ptr<SampleCache> sample_cache;
 
@@ -85,7 +96,8 @@ double ReachAroundHandle(float hx, float hy, int w, int h);
 // Works out image.reach for its current handle and size.
 void MeasureReach(Image& image);
 
-// Fills the derived tables (opaque, premultiplied) from rgba.
+// Fills the derived tables (opaque, opaque rows, trim) from rgba and drops
+// those the canvas derives as it draws.
 void FinishFrame(Frame& frame);
 
 struct ImageLoadResult {

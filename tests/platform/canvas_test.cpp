@@ -611,4 +611,43 @@ TEST(SampleCache, LargeFrameAtChangingOffsetsMatchesTheTurningPath) {
   }
 }
 
+// The tables derived for drawing are built by the first draw that needs
+// them and cover only what draws asked for.
+TEST(DerivedTables, PremultipliedTableOnlyForDrawsBetweenTexelCentres) {
+  const Image sprite = MarginPicture(20, 16, 3);
+  const Frame& frame = sprite.frames[0];
+  Canvas canvas(48, 40);
+  for (BlendMode mode : {BlendMode::Mask, BlendMode::Alpha}) {
+    canvas.SetBlendMode(mode);
+    canvas.SetRotation(0.0f);
+    canvas.DrawImage(sprite, 10.0f, 12.0f, 0);  // whole pixels: the straight texels do
+    EXPECT_EQ(frame.premultiplied, nullptr);
+  }
+  canvas.SetRotation(30.0f);
+  canvas.DrawImage(sprite, 10.0f, 12.0f, 0);
+  ASSERT_NE(frame.premultiplied, nullptr);
+  // A transparent texel all round.
+  EXPECT_EQ(frame.premultiplied->stride, 22);
+  EXPECT_EQ(frame.premultiplied->lanes.size(), std::size_t{22} * 18 * 4);
+}
+
+TEST(DerivedTables, SampleCacheFillsOnlyTheRowsDrawn) {
+  const Image big = MarginPicture(300, 260, 0);
+  const Frame& frame = big.frames[0];
+  Canvas canvas(40, 36);
+  canvas.SetBlendMode(BlendMode::Mask);
+  canvas.DrawImage(big, -100.5f, -90.5f, 0);
+  ASSERT_NE(frame.sample_cache, nullptr);
+  const auto& rows = frame.sample_cache->rows;
+  ASSERT_EQ(rows.size(), std::size_t{261});
+  // Canvas row py has its pixel centres at picture y = py + 91, between
+  // picture rows py + 90 and py + 91: cache row r holds the mixes of
+  // picture rows r - 1 and r, so rows 91..126 and no others.
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    EXPECT_EQ(rows[r] != 0, r >= 91 && r <= 126) << "cache row " << r;
+  }
+  // The cache's own samples come from the straight texels.
+  EXPECT_EQ(frame.premultiplied, nullptr);
+}
+
 }  // namespace platform_canvas_extra

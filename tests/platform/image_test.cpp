@@ -225,7 +225,9 @@ TEST(DecodePng, InterlacedPictureDecodesLikeAPlainOne) {
   EXPECT_EQ(a.image.frames[0].rgba, Concat(plain.rows));
 }
 
-TEST(DecodePng, FillsTheOpacityAndPremultipliedTables) {
+// The premultiplied table is the canvas's to build when a draw first needs
+// it: a frame only ever drawn whole never holds one.
+TEST(DecodePng, FillsTheOpacityTableAndLeavesThePremultipliedOneForLater) {
   PngLayout layout;
   layout.width = 4;
   layout.rows = {Concat({Pixel(200, 100, 50, 0), Pixel(200, 100, 50, 127), Pixel(200, 100, 50, 128),
@@ -234,8 +236,7 @@ TEST(DecodePng, FillsTheOpacityAndPremultipliedTables) {
   ASSERT_TRUE(result.ok) << result.error;
   const platform::Frame& frame = result.image.frames[0];
   EXPECT_EQ(frame.opaque, (Bytes{0, 0, 1, 1}));
-  EXPECT_EQ(frame.premultiplied, Concat({Pixel(0, 0, 0, 0), Pixel(100, 50, 25, 127), Pixel(100, 50, 25, 128),
-                                         Pixel(200, 100, 50, 255)}));
+  EXPECT_EQ(frame.premultiplied, nullptr);
   EXPECT_EQ(frame.Alpha(1, 0), 127);
 }
 
@@ -332,7 +333,7 @@ void ExpectCell(const platform::Frame& frame, int cell, int cell_w, int cell_h) 
     }
   }
   EXPECT_EQ(frame.opaque.size(), static_cast<std::size_t>(cell_w) * cell_h);
-  EXPECT_EQ(frame.premultiplied.size(), frame.rgba.size());
+  EXPECT_EQ(frame.premultiplied, nullptr);
 }
 
 TEST(CutFrames, CutsCellsInReadingOrder) {
@@ -526,7 +527,7 @@ void ExpectFramesOfGrid(const KnownPicture& picture, const platform::FrameGrid& 
     ASSERT_EQ(frame.height, grid.cell_h) << label;
     ASSERT_EQ(frame.rgba.size(), static_cast<std::size_t>(grid.cell_w) * grid.cell_h * 4) << label;
     ASSERT_EQ(frame.opaque.size(), static_cast<std::size_t>(grid.cell_w) * grid.cell_h) << label;
-    ASSERT_EQ(frame.premultiplied.size(), frame.rgba.size()) << label;
+    ASSERT_EQ(frame.premultiplied, nullptr) << label;
     const int cell = grid.first + k;
     const int x0 = (cell % columns) * grid.cell_w;
     const int y0 = (cell / columns) * grid.cell_h;
@@ -539,10 +540,6 @@ void ExpectFramesOfGrid(const KnownPicture& picture, const platform::FrameGrid& 
             << label << ", frame " << k << " at " << x << "," << y << " (picture " << x0 + x << "," << y0 + y << ")";
         const unsigned a = want[3];
         ASSERT_EQ(frame.opaque[i], a >= 128 ? 1 : 0) << label << ", frame " << k;
-        for (int c = 0; c < 3; ++c) {
-          ASSERT_EQ(frame.premultiplied[i * 4 + c], (want[c] * a + 127) / 255) << label << ", frame " << k;
-        }
-        ASSERT_EQ(frame.premultiplied[i * 4 + 3], a) << label << ", frame " << k;
       }
     }
   }

@@ -3,9 +3,9 @@
 // canvas has. Every pixel of the canvas is checked, drawn or not.
 //
 // Tolerance, against the reference rounded to whole levels: none where
-// nothing is rounded, one level for a texel shown as it is, and the
-// fixed-point allowance of reference::kMixLevels for a filtered mix
-// between texel centres (see reference::Outcome). Where the reference
+// nothing is rounded, one level for a texel shown as it is, and
+// reference::kMixLevels (also one) for a filtered mix between texel
+// centres (see reference::Outcome). Where the reference
 // allows more than one outcome (a centre on an edge that inexact
 // arithmetic may cross, a mask threshold within the allowance) the canvas
 // must match one of them.

@@ -67,12 +67,11 @@ struct Style {
 // A texel shown as it is (nearest sampling, a sample on a texel centre,
 // text) allows one level of rounding, and none where nothing is rounded
 // at all: the pixel untouched, or a texel of alpha 0 or 255, or a mask
-// draw. A filtered mix between texel centres allows kMixLevels: the canvas
-// resolves sample positions to 1/256 of a texel and keeps premultiplied
-// texels in bytes, and each may cost half a level at the sharpest edge on
-// top of the rounding of the result.
+// draw. A filtered mix between texel centres allows kMixLevels, the same
+// one level: fixed-point positions and premultiplied texels fine enough to
+// cost a small fraction of a level, on top of the rounding of the result.
 inline constexpr double kTexelLevels = 1;
-inline constexpr double kMixLevels = 2;
+inline constexpr double kMixLevels = 1;
 
 struct Outcome {
   Colour colour;
