@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -225,17 +226,23 @@ TEST(DecodePng, InterlacedPictureDecodesLikeAPlainOne) {
   EXPECT_EQ(a.image.frames[0].rgba, Concat(plain.rows));
 }
 
-TEST(DecodePng, FillsTheOpacityAndPremultipliedTables) {
+TEST(DecodePng, FillsTheOpaqueRowAndPremultipliedTables) {
   PngLayout layout;
   layout.width = 4;
+  layout.height = 3;
   layout.rows = {Concat({Pixel(200, 100, 50, 0), Pixel(200, 100, 50, 127), Pixel(200, 100, 50, 128),
-                       Pixel(200, 100, 50, 255)})};
+                         Pixel(200, 100, 50, 255)}),
+                 Concat({Pixel(200, 100, 50, 128), Pixel(0, 0, 0, 255), Pixel(200, 100, 50, 200),
+                         Pixel(200, 100, 50, 128)}),
+                 Concat({Pixel(200, 100, 50, 255), Pixel(0, 0, 0, 255), Pixel(200, 100, 50, 255),
+                         Pixel(200, 100, 50, 127)})};
   const ImageLoadResult result = Decode(EncodePng(layout));
   ASSERT_TRUE(result.ok) << result.error;
   const platform::Frame& frame = result.image.frames[0];
-  EXPECT_EQ(frame.opaque, (Bytes{0, 0, 1, 1}));
-  EXPECT_EQ(frame.premultiplied, Concat({Pixel(0, 0, 0, 0), Pixel(100, 50, 25, 127), Pixel(100, 50, 25, 128),
-                                         Pixel(200, 100, 50, 255)}));
+  // Only the middle row is solid throughout; the last one fails on its last texel.
+  EXPECT_EQ(frame.opaque_rows, (Bytes{0, 1, 0}));
+  EXPECT_EQ(Bytes(frame.premultiplied.begin(), frame.premultiplied.begin() + 16),
+            Concat({Pixel(0, 0, 0, 0), Pixel(100, 50, 25, 127), Pixel(100, 50, 25, 128), Pixel(200, 100, 50, 255)}));
   EXPECT_EQ(frame.Alpha(1, 0), 127);
 }
 
@@ -331,7 +338,7 @@ void ExpectCell(const platform::Frame& frame, int cell, int cell_w, int cell_h) 
       ASSERT_EQ(px[2], y);
     }
   }
-  EXPECT_EQ(frame.opaque.size(), static_cast<std::size_t>(cell_w) * cell_h);
+  EXPECT_EQ(frame.opaque_rows, Bytes(static_cast<std::size_t>(cell_h), 1));  // the sheet is solid
   EXPECT_EQ(frame.premultiplied.size(), frame.rgba.size());
 }
 
@@ -525,12 +532,15 @@ void ExpectFramesOfGrid(const KnownPicture& picture, const platform::FrameGrid& 
     ASSERT_EQ(frame.width, grid.cell_w) << label;
     ASSERT_EQ(frame.height, grid.cell_h) << label;
     ASSERT_EQ(frame.rgba.size(), static_cast<std::size_t>(grid.cell_w) * grid.cell_h * 4) << label;
-    ASSERT_EQ(frame.opaque.size(), static_cast<std::size_t>(grid.cell_w) * grid.cell_h) << label;
+    ASSERT_EQ(frame.opaque_rows.size(), static_cast<std::size_t>(grid.cell_h)) << label;
     ASSERT_EQ(frame.premultiplied.size(), frame.rgba.size()) << label;
     const int cell = grid.first + k;
     const int x0 = (cell % columns) * grid.cell_w;
     const int y0 = (cell / columns) * grid.cell_h;
     for (int y = 0; y < grid.cell_h; ++y) {
+      bool solid = true;
+      for (int x = 0; x < grid.cell_w; ++x) solid = solid && picture.At(x0 + x, y0 + y)[3] >= 128;
+      ASSERT_EQ(frame.opaque_rows[static_cast<std::size_t>(y)], solid ? 1 : 0) << label << ", frame " << k << " row " << y;
       for (int x = 0; x < grid.cell_w; ++x) {
         const std::size_t i = static_cast<std::size_t>(y) * grid.cell_w + x;
         const std::uint8_t* want = picture.At(x0 + x, y0 + y);
@@ -538,7 +548,6 @@ void ExpectFramesOfGrid(const KnownPicture& picture, const platform::FrameGrid& 
         ASSERT_EQ(Bytes(got, got + 4), Bytes(want, want + 4))
             << label << ", frame " << k << " at " << x << "," << y << " (picture " << x0 + x << "," << y0 + y << ")";
         const unsigned a = want[3];
-        ASSERT_EQ(frame.opaque[i], a >= 128 ? 1 : 0) << label << ", frame " << k;
         for (int c = 0; c < 3; ++c) {
           ASSERT_EQ(frame.premultiplied[i * 4 + c], (want[c] * a + 127) / 255) << label << ", frame " << k;
         }
@@ -563,6 +572,34 @@ TEST(DecodePngFrames, CutsEveryFormatIntoTheKnownCells) {
       const std::string label = picture.name + ", cells " + std::to_string(grid.cell_w) + "x" +
                                 std::to_string(grid.cell_h) + " from " + std::to_string(grid.first) + " count " +
                                 std::to_string(grid.count);
+      const ImageLoadResult cut = platform::DecodePngFrames(file.data(), file.size(), picture.mask, grid, "known.png");
+      ExpectFramesOfGrid(picture, grid, cut, label);
+    }
+  }
+}
+
+// Frames are sized without being cleared, so every byte of them must come
+// from the decoder. Blocks of each frame's size are filled with other bytes
+// and freed just before decoding, so the frames are likely to be carved
+// from them (a sanitized build fills fresh blocks with its own pattern).
+void LeaveStaleBytes(std::size_t block_bytes, int blocks) {
+  std::vector<void*> taken;
+  for (int i = 0; i < blocks; ++i) {
+    void* block = ::operator new(block_bytes);
+    volatile std::uint8_t* bytes = static_cast<volatile std::uint8_t*>(block);
+    for (std::size_t k = 0; k < block_bytes; ++k) bytes[k] = static_cast<std::uint8_t>(0xA5 ^ k);
+    taken.push_back(block);
+  }
+  for (void* block : taken) ::operator delete(block);
+}
+
+TEST(DecodePngFrames, EveryByteOfAFrameIsWrittenOverWhatItsStorageHeld) {
+  for (const KnownPicture& picture : EveryFormat()) {
+    const Bytes file = EncodePng(picture.layout);
+    for (const platform::FrameGrid& grid : kGrids) {
+      const std::string label = picture.name + ", cells " + std::to_string(grid.cell_w) + "x" +
+                                std::to_string(grid.cell_h) + " from " + std::to_string(grid.first);
+      LeaveStaleBytes(static_cast<std::size_t>(grid.cell_w) * grid.cell_h * 4, grid.count + 2);
       const ImageLoadResult cut = platform::DecodePngFrames(file.data(), file.size(), picture.mask, grid, "known.png");
       ExpectFramesOfGrid(picture, grid, cut, label);
     }
