@@ -1,56 +1,16 @@
 #pragma once
 // Images: pixel maps decoded from PNG, whole or cut into equal frames.
 
-#include <algorithm>
 #include <cmath>
-#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <memory>
-#include <new>
 #include <string>
-#include <type_traits>
-#include <utility>
 #include <vector>
 
+#include "pixel_memory.h"
+
 namespace platform {
-
-// An allocator whose value-less construct leaves the element uninitialised.
-// Decoded pixels are written whole by the decoder; zero-filling them first
-// cost as much as decoding them (and touched every fresh page twice).
-template <class T>
-struct UninitialisedAllocator {
-  using value_type = T;
-
-  UninitialisedAllocator() = default;
-  template <class U>
-  UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept {}  // NOLINT: allocators convert implicitly
-
-  T* allocate(std::size_t n) { return std::allocator<T>{}.allocate(n); }
-  void deallocate(T* p, std::size_t n) noexcept { std::allocator<T>{}.deallocate(p, n); }
-
-  template <class U>
-  void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
-    ::new (static_cast<void*>(p)) U;
-  }
-  template <class U, class... Args>
-  void construct(U* p, Args&&... args) {
-    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-  }
-
-  template <class U>
-  bool operator==(const UninitialisedAllocator<U>&) const noexcept {
-    return true;
-  }
-};
-
-// Bytes that resize() leaves as they were: whoever grows it writes them.
-using PixelBytes = std::vector<std::uint8_t, UninitialisedAllocator<std::uint8_t>>;
-
-// Pixels compare with plain byte vectors by content.
-inline bool operator==(const PixelBytes& pixels, const std::vector<std::uint8_t>& bytes) {
-  return pixels.size() == bytes.size() && std::equal(pixels.begin(), pixels.end(), bytes.begin());
-}
 
 struct Rgb {
   std::uint8_t r = 0, g = 0, b = 0;
