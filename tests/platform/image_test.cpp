@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -604,6 +605,46 @@ TEST(DecodePngFrames, EveryByteOfAFrameIsWrittenOverWhatItsStorageHeld) {
       ExpectFramesOfGrid(picture, grid, cut, label);
     }
   }
+}
+
+// Frames of a megabyte and more live in memory mapped for them alone; what is
+// decoded into it, kept when the image is copied, and survives growth.
+TEST(DecodePngFrames, LargeFramesHoldEveryDecodedByte) {
+  constexpr int kWidth = 700, kHeight = 800, kCellHeight = 400;  // 1.1 MB a frame
+  static_assert(std::size_t{kWidth} * kCellHeight * 4 >= platform::kOwnPagesFrom);
+  auto channel = [](int x, int y, int c) { return static_cast<std::uint8_t>((x * 7 + y * 13 + c * 61) % 251); };
+  PngLayout layout;
+  layout.width = kWidth;
+  layout.height = kHeight;
+  for (int y = 0; y < kHeight; ++y) {
+    Bytes row;
+    for (int x = 0; x < kWidth; ++x) {
+      for (int c = 0; c < 4; ++c) row.push_back(channel(x, y, c));
+    }
+    layout.rows.push_back(row);
+  }
+  const Bytes file = EncodePng(layout);
+  const ImageLoadResult cut = platform::DecodePngFrames(file.data(), file.size(), kBlack,
+                                                        platform::FrameGrid{kWidth, kCellHeight, 0, 2}, "large.png");
+  ASSERT_TRUE(cut.ok) << cut.error;
+  const Image copy = cut.image;
+  for (int k = 0; k < 2; ++k) {
+    for (const Image* image : {&cut.image, &copy}) {
+      const platform::Frame& frame = image->frames[static_cast<std::size_t>(k)];
+      ASSERT_EQ(frame.rgba.size(), std::size_t{kWidth} * kCellHeight * 4);
+      for (int y = 0; y < kCellHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+          const std::uint8_t* px = &frame.rgba[(static_cast<std::size_t>(y) * kWidth + x) * 4];
+          for (int c = 0; c < 4; ++c) {
+            ASSERT_EQ(px[c], channel(x, k * kCellHeight + y, c)) << "frame " << k << " at " << x << "," << y;
+          }
+        }
+      }
+    }
+  }
+  platform::PixelBytes grown = cut.image.frames[1].rgba;
+  grown.resize(grown.size() * 2);  // moved to a larger block: the first half stays
+  EXPECT_TRUE(std::equal(cut.image.frames[1].rgba.begin(), cut.image.frames[1].rgba.end(), grown.begin()));
 }
 
 TEST(DecodePngFrames, WholePictureDecodeGivesTheKnownPixels) {
