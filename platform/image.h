@@ -27,7 +27,7 @@ struct Frame {
   // mask blending copies the row without looking at what it covers.
   std::vector<std::uint8_t> opaque_rows;
   // Premultiplied copy used by the bilinear sampler (r*a, g*a, b*a, a).
-  std::vector<std::uint8_t> premultiplied;
+  PixelBytes premultiplied;
   // The smallest box [x0, x1) x [y0, y1) outside which every texel is fully
   // transparent. Sprite-sheet cells are mostly empty; drawing only this box
   // (and a texel around it) gives the same pixels for a fraction of the work.
