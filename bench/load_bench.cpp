@@ -51,6 +51,22 @@ void BM_LoadSpriteSheetFrames(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadSpriteSheetFrames)->Unit(benchmark::kMillisecond);
 
+// The rest of the loading after the answer: the three effects decoded and
+// converted whole, and the music opened (its first stretch decoded ahead).
+void BM_ScrollSoundsAndMusic(benchmark::State& state) {
+  for (auto _ : state) {
+    platform::HeadlessBackend backend;
+    platform::Platform p(backend);
+    const platform::SoundRef explosion = p.LoadSound(DataPath("se.wav"), false);
+    const platform::SoundRef shot = p.LoadSound(DataPath("ss.wav"), false);
+    const platform::SoundRef bonus = p.LoadSound(DataPath("sc.wav"), false);
+    const platform::SoundRef music = p.LoadSound(DataPath("sbg.ogg"), true);
+    if (!explosion || !shot || !bonus || !music) state.SkipWithError("a sound did not load");
+    benchmark::DoNotOptimize(music.get());
+  }
+}
+BENCHMARK(BM_ScrollSoundsAndMusic)->Unit(benchmark::kMillisecond);
+
 // Both images loaded through the platform and the first title frame drawn:
 // the part of the start-up that the game's own code does after the answer,
 // sounds aside.

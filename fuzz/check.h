@@ -26,11 +26,12 @@ inline void CheckFrame(const platform::Frame& frame) {
   FUZZ_REQUIRE(frame.height >= 1 && frame.height <= platform::kMaxImageSide);
   const std::size_t texels = static_cast<std::size_t>(frame.width) * frame.height;
   FUZZ_REQUIRE(frame.rgba.size() == texels * 4);
-  FUZZ_REQUIRE(frame.opaque.size() == texels);
+  FUZZ_REQUIRE(frame.opaque_rows.size() == static_cast<std::size_t>(frame.height));
   FUZZ_REQUIRE(frame.premultiplied == nullptr);  // the canvas builds it on first use
-  for (std::size_t i = 0; i < texels; ++i) {
-    const std::uint8_t a = frame.rgba[i * 4 + 3];
-    FUZZ_REQUIRE(frame.opaque[i] == (a >= 128 ? 1 : 0));
+  for (int y = 0; y < frame.height; ++y) {
+    bool solid = true;
+    for (int x = 0; x < frame.width; ++x) solid = solid && frame.Alpha(x, y) >= 128;
+    FUZZ_REQUIRE(frame.opaque_rows[static_cast<std::size_t>(y)] == (solid ? 1 : 0));
   }
   // The trim box: inside the frame, nothing visible outside it, and tight
   // (each of its edges touches a visible texel) unless the frame is empty.

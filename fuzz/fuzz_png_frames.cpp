@@ -59,7 +59,7 @@ void CheckDirectDecode(const std::uint8_t* data, std::size_t size, const Grid& g
   for (std::size_t k = 0; k < direct.image.frames.size(); ++k) {
     const platform::Frame& a = direct.image.frames[k];
     const platform::Frame& b = expected.image.frames[k];
-    FUZZ_REQUIRE(a.rgba == b.rgba && a.opaque == b.opaque);
+    FUZZ_REQUIRE(a.rgba == b.rgba && a.opaque_rows == b.opaque_rows);
     FUZZ_REQUIRE(a.trim_x0 == b.trim_x0 && a.trim_y0 == b.trim_y0 && a.trim_x1 == b.trim_x1 && a.trim_y1 == b.trim_y1);
   }
 }

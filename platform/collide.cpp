@@ -10,18 +10,20 @@ namespace platform {
 
 namespace {
 
-// One pose made ready for the pixel walk: its inverse map and the table of
-// opaque texels of its frame.
+// One pose made ready for the pixel walk: its inverse map and its frame's
+// pixels. Solidity is read from the alpha bytes themselves: a table of its
+// own cost a byte a texel for every image, most of which never collide,
+// and the walk is no faster for it.
 struct PlacedMask {
   InverseMap map;
-  const std::uint8_t* opaque = nullptr;
+  const std::uint8_t* rgba = nullptr;
   int width = 0;
   int height = 0;
 
   bool OpaqueAt(double lx, double ly) const {
     const int i = std::min(static_cast<int>(lx), width - 1);
     const int j = std::min(static_cast<int>(ly), height - 1);
-    return opaque[static_cast<std::size_t>(j) * width + i] != 0;
+    return rgba[(static_cast<std::size_t>(j) * width + i) * 4 + 3] >= 128;
   }
 };
 
@@ -32,14 +34,14 @@ bool Prepare(const ImagePose& pose, PlacedMask& placed) {
   const Image& image = *pose.image;
   const Frame& frame = image.frames[static_cast<std::size_t>(pose.frame)];
   const std::size_t texels = static_cast<std::size_t>(std::max(frame.width, 0)) * std::max(frame.height, 0);
-  if (texels == 0 || frame.opaque.size() < texels) {
+  if (texels == 0 || frame.rgba.size() / 4 < texels) {
     return false;
   }
   // Placed exactly as drawing places it, so what is seen touching collides.
   const Placement placement{static_cast<float>(pose.x), static_cast<float>(pose.y), image.handle_x, image.handle_y,
                             pose.rotation_deg, pose.scale_x, pose.scale_y};
   placed.map = InverseMap::For(placement, frame.width, frame.height);
-  placed.opaque = frame.opaque.data();
+  placed.rgba = frame.rgba.data();
   placed.width = frame.width;
   placed.height = frame.height;
   return !placed.map.degenerate;

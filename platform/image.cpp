@@ -268,16 +268,31 @@ ImageLoadResult DecodeIntoFrames(const std::uint8_t* data, std::size_t size, Rgb
 
 namespace {
 
-void FindTrim(Frame& frame) {
+// The opaque-row table and the trim box in one pass over the alpha bytes:
+// the lowest and highest alpha of each row are found without a branch, and
+// only rows with something visible are searched for their ends.
+void MeasureRows(Frame& frame) {
+  const std::size_t stride = static_cast<std::size_t>(frame.width) * 4;
+  frame.opaque_rows.resize(static_cast<std::size_t>(frame.height));
   int x0 = frame.width, y0 = frame.height, x1 = 0, y1 = 0;
   for (int y = 0; y < frame.height; ++y) {
+    const std::uint8_t* alpha = frame.rgba.data() + static_cast<std::size_t>(y) * stride + 3;
+    unsigned lowest = 255, highest = 0;
     for (int x = 0; x < frame.width; ++x) {
-      if (frame.Alpha(x, y) == 0) continue;
-      x0 = std::min(x0, x);
-      x1 = std::max(x1, x + 1);
-      y0 = std::min(y0, y);
-      y1 = std::max(y1, y + 1);
+      const unsigned a = alpha[static_cast<std::size_t>(x) * 4];
+      lowest = std::min(lowest, a);
+      highest = std::max(highest, a);
     }
+    frame.opaque_rows[static_cast<std::size_t>(y)] = lowest >= 128 ? 1 : 0;
+    if (highest == 0) continue;
+    int first = 0;
+    while (alpha[static_cast<std::size_t>(first) * 4] == 0) ++first;
+    int last = frame.width - 1;
+    while (alpha[static_cast<std::size_t>(last) * 4] == 0) --last;
+    x0 = std::min(x0, first);
+    x1 = std::max(x1, last + 1);
+    y0 = std::min(y0, y);
+    y1 = y + 1;
   }
   if (x0 >= x1) x0 = y0 = x1 = y1 = 0;  // nothing visible at all
   frame.trim_x0 = x0;
@@ -289,17 +304,7 @@ void FindTrim(Frame& frame) {
 }  // namespace
 
 void FinishFrame(Frame& frame) {
-  const std::size_t count = static_cast<std::size_t>(frame.width) * frame.height;
-  frame.opaque.resize(count);
-  for (std::size_t i = 0; i < count; ++i) {
-    frame.opaque[i] = frame.rgba[i * 4 + 3] >= 128 ? 1 : 0;
-  }
-  frame.opaque_rows.assign(static_cast<std::size_t>(frame.height), 1);
-  for (int y = 0; y < frame.height; ++y) {
-    const std::uint8_t* row = &frame.opaque[static_cast<std::size_t>(y) * frame.width];
-    frame.opaque_rows[static_cast<std::size_t>(y)] = std::all_of(row, row + frame.width, [](std::uint8_t o) { return o != 0; });
-  }
-  FindTrim(frame);
+  MeasureRows(frame);
   frame.premultiplied.reset();
   frame.sample_cache.reset();
 }

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "pixel_memory.h"
+
 namespace platform {
 
 struct Rgb {
@@ -19,12 +21,10 @@ struct Rgb {
 struct Frame {
   int width = 0;
   int height = 0;
-  std::vector<std::uint8_t> rgba;
-  // One byte a texel: 1 where alpha >= 128. Built once at load so the
-  // overlap test reads a flat table and allocates nothing.
-  std::vector<std::uint8_t> opaque;
-  // One byte a row: 1 where every texel of the row is opaque in that sense,
-  // so mask blending copies the row without looking at what it covers.
+  // Written whole by whoever sizes it: see PixelBytes.
+  PixelBytes rgba;
+  // One byte a row: 1 where every texel of the row has alpha >= 128, so
+  // mask blending copies the row without looking at what it covers.
   std::vector<std::uint8_t> opaque_rows;
   // Premultiplied texels for filtered drawing between texel centres: four
   // 16-bit lanes (b, g, r, a) a texel, each channel times alpha in 1/128 of
@@ -96,7 +96,7 @@ double ReachAroundHandle(float hx, float hy, int w, int h);
 // Works out image.reach for its current handle and size.
 void MeasureReach(Image& image);
 
-// Fills the derived tables (opaque, opaque rows, trim) from rgba and drops
+// Fills the derived tables (opaque rows, trim box) from rgba and drops
 // those the canvas derives as it draws.
 void FinishFrame(Frame& frame);
 

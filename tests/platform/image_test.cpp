@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -227,15 +229,21 @@ TEST(DecodePng, InterlacedPictureDecodesLikeAPlainOne) {
 
 // The premultiplied table is the canvas's to build when a draw first needs
 // it: a frame only ever drawn whole never holds one.
-TEST(DecodePng, FillsTheOpacityTableAndLeavesThePremultipliedOneForLater) {
+TEST(DecodePng, FillsTheOpaqueRowTableAndLeavesThePremultipliedOneForLater) {
   PngLayout layout;
   layout.width = 4;
+  layout.height = 3;
   layout.rows = {Concat({Pixel(200, 100, 50, 0), Pixel(200, 100, 50, 127), Pixel(200, 100, 50, 128),
-                       Pixel(200, 100, 50, 255)})};
+                         Pixel(200, 100, 50, 255)}),
+                 Concat({Pixel(200, 100, 50, 128), Pixel(0, 0, 0, 255), Pixel(200, 100, 50, 200),
+                         Pixel(200, 100, 50, 128)}),
+                 Concat({Pixel(200, 100, 50, 255), Pixel(0, 0, 0, 255), Pixel(200, 100, 50, 255),
+                         Pixel(200, 100, 50, 127)})};
   const ImageLoadResult result = Decode(EncodePng(layout));
   ASSERT_TRUE(result.ok) << result.error;
   const platform::Frame& frame = result.image.frames[0];
-  EXPECT_EQ(frame.opaque, (Bytes{0, 0, 1, 1}));
+  // Only the middle row is solid throughout; the last one fails on its last texel.
+  EXPECT_EQ(frame.opaque_rows, (Bytes{0, 1, 0}));
   EXPECT_EQ(frame.premultiplied, nullptr);
   EXPECT_EQ(frame.Alpha(1, 0), 127);
 }
@@ -332,7 +340,7 @@ void ExpectCell(const platform::Frame& frame, int cell, int cell_w, int cell_h) 
       ASSERT_EQ(px[2], y);
     }
   }
-  EXPECT_EQ(frame.opaque.size(), static_cast<std::size_t>(cell_w) * cell_h);
+  EXPECT_EQ(frame.opaque_rows, Bytes(static_cast<std::size_t>(cell_h), 1));  // the sheet is solid
   EXPECT_EQ(frame.premultiplied, nullptr);
 }
 
@@ -526,20 +534,21 @@ void ExpectFramesOfGrid(const KnownPicture& picture, const platform::FrameGrid& 
     ASSERT_EQ(frame.width, grid.cell_w) << label;
     ASSERT_EQ(frame.height, grid.cell_h) << label;
     ASSERT_EQ(frame.rgba.size(), static_cast<std::size_t>(grid.cell_w) * grid.cell_h * 4) << label;
-    ASSERT_EQ(frame.opaque.size(), static_cast<std::size_t>(grid.cell_w) * grid.cell_h) << label;
+    ASSERT_EQ(frame.opaque_rows.size(), static_cast<std::size_t>(grid.cell_h)) << label;
     ASSERT_EQ(frame.premultiplied, nullptr) << label;
     const int cell = grid.first + k;
     const int x0 = (cell % columns) * grid.cell_w;
     const int y0 = (cell / columns) * grid.cell_h;
     for (int y = 0; y < grid.cell_h; ++y) {
+      bool solid = true;
+      for (int x = 0; x < grid.cell_w; ++x) solid = solid && picture.At(x0 + x, y0 + y)[3] >= 128;
+      ASSERT_EQ(frame.opaque_rows[static_cast<std::size_t>(y)], solid ? 1 : 0) << label << ", frame " << k << " row " << y;
       for (int x = 0; x < grid.cell_w; ++x) {
         const std::size_t i = static_cast<std::size_t>(y) * grid.cell_w + x;
         const std::uint8_t* want = picture.At(x0 + x, y0 + y);
         const std::uint8_t* got = &frame.rgba[i * 4];
         ASSERT_EQ(Bytes(got, got + 4), Bytes(want, want + 4))
             << label << ", frame " << k << " at " << x << "," << y << " (picture " << x0 + x << "," << y0 + y << ")";
-        const unsigned a = want[3];
-        ASSERT_EQ(frame.opaque[i], a >= 128 ? 1 : 0) << label << ", frame " << k;
       }
     }
   }
@@ -564,6 +573,74 @@ TEST(DecodePngFrames, CutsEveryFormatIntoTheKnownCells) {
       ExpectFramesOfGrid(picture, grid, cut, label);
     }
   }
+}
+
+// Frames are sized without being cleared, so every byte of them must come
+// from the decoder. Blocks of each frame's size are filled with other bytes
+// and freed just before decoding, so the frames are likely to be carved
+// from them (a sanitized build fills fresh blocks with its own pattern).
+void LeaveStaleBytes(std::size_t block_bytes, int blocks) {
+  std::vector<void*> taken;
+  for (int i = 0; i < blocks; ++i) {
+    void* block = ::operator new(block_bytes);
+    volatile std::uint8_t* bytes = static_cast<volatile std::uint8_t*>(block);
+    for (std::size_t k = 0; k < block_bytes; ++k) bytes[k] = static_cast<std::uint8_t>(0xA5 ^ k);
+    taken.push_back(block);
+  }
+  for (void* block : taken) ::operator delete(block);
+}
+
+TEST(DecodePngFrames, EveryByteOfAFrameIsWrittenOverWhatItsStorageHeld) {
+  for (const KnownPicture& picture : EveryFormat()) {
+    const Bytes file = EncodePng(picture.layout);
+    for (const platform::FrameGrid& grid : kGrids) {
+      const std::string label = picture.name + ", cells " + std::to_string(grid.cell_w) + "x" +
+                                std::to_string(grid.cell_h) + " from " + std::to_string(grid.first);
+      LeaveStaleBytes(static_cast<std::size_t>(grid.cell_w) * grid.cell_h * 4, grid.count + 2);
+      const ImageLoadResult cut = platform::DecodePngFrames(file.data(), file.size(), picture.mask, grid, "known.png");
+      ExpectFramesOfGrid(picture, grid, cut, label);
+    }
+  }
+}
+
+// Frames of a megabyte and more live in memory mapped for them alone; what is
+// decoded into it, kept when the image is copied, and survives growth.
+TEST(DecodePngFrames, LargeFramesHoldEveryDecodedByte) {
+  constexpr int kWidth = 700, kHeight = 800, kCellHeight = 400;  // 1.1 MB a frame
+  static_assert(std::size_t{kWidth} * kCellHeight * 4 >= platform::kOwnPagesFrom);
+  auto channel = [](int x, int y, int c) { return static_cast<std::uint8_t>((x * 7 + y * 13 + c * 61) % 251); };
+  PngLayout layout;
+  layout.width = kWidth;
+  layout.height = kHeight;
+  for (int y = 0; y < kHeight; ++y) {
+    Bytes row;
+    for (int x = 0; x < kWidth; ++x) {
+      for (int c = 0; c < 4; ++c) row.push_back(channel(x, y, c));
+    }
+    layout.rows.push_back(row);
+  }
+  const Bytes file = EncodePng(layout);
+  const ImageLoadResult cut = platform::DecodePngFrames(file.data(), file.size(), kBlack,
+                                                        platform::FrameGrid{kWidth, kCellHeight, 0, 2}, "large.png");
+  ASSERT_TRUE(cut.ok) << cut.error;
+  const Image copy = cut.image;
+  for (int k = 0; k < 2; ++k) {
+    for (const Image* image : {&cut.image, &copy}) {
+      const platform::Frame& frame = image->frames[static_cast<std::size_t>(k)];
+      ASSERT_EQ(frame.rgba.size(), std::size_t{kWidth} * kCellHeight * 4);
+      for (int y = 0; y < kCellHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+          const std::uint8_t* px = &frame.rgba[(static_cast<std::size_t>(y) * kWidth + x) * 4];
+          for (int c = 0; c < 4; ++c) {
+            ASSERT_EQ(px[c], channel(x, k * kCellHeight + y, c)) << "frame " << k << " at " << x << "," << y;
+          }
+        }
+      }
+    }
+  }
+  platform::PixelBytes grown = cut.image.frames[1].rgba;
+  grown.resize(grown.size() * 2);  // moved to a larger block: the first half stays
+  EXPECT_TRUE(std::equal(cut.image.frames[1].rgba.begin(), cut.image.frames[1].rgba.end(), grown.begin()));
 }
 
 TEST(DecodePngFrames, WholePictureDecodeGivesTheKnownPixels) {

@@ -186,7 +186,7 @@ Picture Picture::FromFrame(const platform::Frame& frame) {
   Picture picture;
   picture.width = frame.width;
   picture.height = frame.height;
-  picture.rgba = frame.rgba;
+  picture.rgba.assign(frame.rgba.begin(), frame.rgba.end());
   return picture;
 }
 
