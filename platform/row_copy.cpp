@@ -12,6 +12,8 @@
 #define ROW_COPY_X86 0
 #endif
 
+#include "texel_words.h"
+
 namespace platform::row_copy {
 
 namespace {
@@ -20,27 +22,6 @@ constexpr std::uint32_t kOpaque = 0xFF000000u;
 
 // ---------------------------------------------------------------------------
 // Portable: one pixel at a time, any byte order.
-
-// A texel's bytes r, g, b, a as one word with r in the low byte.
-inline std::uint32_t LoadRgba(const std::uint8_t* texel) {
-  std::uint32_t word;
-  std::memcpy(&word, texel, 4);
-  if constexpr (std::endian::native == std::endian::big) {
-    word = (word >> 24) | ((word >> 8) & 0xFF00u) | ((word << 8) & 0xFF0000u) | (word << 24);
-  }
-  return word;
-}
-
-// rgba word (r lowest) to ARGB, alpha kept in the top byte.
-inline std::uint32_t RgbaToArgb(std::uint32_t word) {
-  return (word & 0xFF00FF00u) | ((word & 0xFFu) << 16) | ((word >> 16) & 0xFFu);
-}
-
-// (value + 127) / 255 for value < 65663.
-inline std::uint32_t Div255(std::uint32_t value) {
-  const std::uint32_t v = value + 128u;
-  return (v + (v >> 8)) >> 8;
-}
 
 struct RgbaTexels {
   const std::uint8_t* bytes;
