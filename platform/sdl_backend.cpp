@@ -123,6 +123,10 @@ struct SdlBackend::State {
   SDL_Renderer* renderer = nullptr;
   SDL_Texture* texture = nullptr;
   bool window_surface = false;
+  // The surface the last frame went to. Only a new lookup frees one that a
+  // resize has replaced, so a canvas drawing into it is safe until then.
+  SDL_Surface* surface = nullptr;
+  bool surface_lost = false;
   int width = 0;
   int height = 0;
   bool video_up = false;
@@ -142,11 +146,14 @@ struct SdlBackend::State {
     renderer = nullptr;
     window = nullptr;
     window_surface = false;
+    surface = nullptr;
+    surface_lost = false;
   }
 
   bool OpenRenderer(std::string& error);
   bool OpenWindowSurface();
-  void ShowAgain();
+  void PresentOnSurface(const Canvas& canvas);
+  void PresentWithRenderer(const Canvas& canvas);
   void HandleEvent(const SDL_Event& event, Keyboard& keyboard);
 };
 
@@ -291,7 +298,7 @@ bool SdlBackend::OpenDisplay(const DisplayMode& mode, std::string& error) {
 }
 
 bool SdlBackend::State::OpenWindowSurface() {
-  SDL_Surface* surface = SDL_GetWindowSurface(window);
+  surface = SDL_GetWindowSurface(window);
   if (surface == nullptr) return false;
   window_surface = true;
   // The window shows black when it opens.
@@ -322,14 +329,23 @@ bool SdlBackend::State::OpenRenderer(std::string& error) {
   return true;
 }
 
-// The last frame shown, sent to the window again: after an exposure the
-// window system may have lost what covered window held.
-void SdlBackend::State::ShowAgain() {
-  if (window_surface) {
-    SDL_UpdateWindowSurface(window);
+void SdlBackend::State::PresentOnSurface(const Canvas& canvas) {
+  if (surface != nullptr && canvas.Pixels() == surface->pixels) {
+    // Composed in place. A resize makes the update fail: the canvas then
+    // moves out, and the next frame finds the new surface.
+    if (SDL_UpdateWindowSurface(window) != 0) surface_lost = true;
     return;
   }
+  surface = SDL_GetWindowSurface(window);
+  surface_lost = false;
+  if (surface == nullptr) return;
+  CopyFrameTo(canvas, *surface);
+  SDL_UpdateWindowSurface(window);
+}
+
+void SdlBackend::State::PresentWithRenderer(const Canvas& canvas) {
   if (!texture) return;
+  SDL_UpdateTexture(texture, nullptr, canvas.Pixels(), canvas.Width() * 4);
   // Only a letterboxed frame leaves bars to clear; otherwise the frame
   // covers every pixel.
   int output_w = 0;
@@ -345,16 +361,22 @@ void SdlBackend::Present(const Canvas& canvas) {
   State& s = *state_;
   if (canvas.Width() != s.width || canvas.Height() != s.height) return;
   if (s.window_surface) {
-    // Looked up every frame: a resize replaces the surface.
-    SDL_Surface* surface = SDL_GetWindowSurface(s.window);
-    if (surface == nullptr) return;
-    CopyFrameTo(canvas, *surface);
-    SDL_UpdateWindowSurface(s.window);
-    return;
+    s.PresentOnSurface(canvas);
+  } else {
+    s.PresentWithRenderer(canvas);
   }
-  if (!s.texture) return;
-  SDL_UpdateTexture(s.texture, nullptr, canvas.Pixels(), canvas.Width() * 4);
-  s.ShowAgain();
+}
+
+std::uint32_t* SdlBackend::FrameStorage() {
+  const State& s = *state_;
+  if (!s.window_surface || s.surface_lost || s.surface == nullptr) return nullptr;
+  const SDL_Surface& surface = *s.surface;
+  // The canvas's own layout, and nothing between the rows.
+  if (!TakesCanvasWords(surface.format->format) || SDL_MUSTLOCK(&surface) || surface.w != s.width ||
+      surface.h != s.height || surface.pitch != s.width * 4) {
+    return nullptr;
+  }
+  return static_cast<std::uint32_t*>(surface.pixels);
 }
 
 void SdlBackend::HideMousePointer() { SDL_ShowCursor(SDL_DISABLE); }
@@ -396,8 +418,6 @@ void SdlBackend::State::HandleEvent(const SDL_Event& event, Keyboard& keyboard) 
     case SDL_WINDOWEVENT:
       if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED || event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
         keyboard.FocusChanged();
-      } else if (event.window.event == SDL_WINDOWEVENT_EXPOSED) {
-        ShowAgain();
       }
       break;
     default:
