@@ -284,8 +284,9 @@ bool SdlBackend::OpenDisplay(const DisplayMode& mode, std::string& error) {
 
   s.width = mode.width;
   s.height = mode.height;
-  // A window shows the frame through its own surface: one copy of the
-  // canvas a frame. Fullscreen keeps the renderer, which letterboxes the
+  // A window shows frames from its own surface, where the canvas composes
+  // them when the layouts agree: nothing is copied on the way to the
+  // window system. Fullscreen keeps the renderer, which letterboxes the
   // frame on a display of another size.
   if (fullscreen || RendererAskedFor() || !TakesCanvasWords(SDL_GetWindowPixelFormat(s.window)) ||
       !s.OpenWindowSurface()) {
