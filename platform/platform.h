@@ -101,7 +101,6 @@ class Platform {
   Backend& backend() { return backend_; }
 
  private:
-  void DrawWhereShown();
   void StartAudioOnce();
   SoundRef OpenMusicStream(std::vector<std::uint8_t>& bytes, bool looping);
 
