@@ -882,18 +882,31 @@ void RowSpans::NarrowOneAxis(const Axis& axis, int py, double base, int& first, 
     return;
   }
   const double edge = axis.start + py * axis.per_row;
-  double from = 0.0;
-  double to = 0.0;
-  if (axis.step > 0.0) {
-    from = std::ceil(edge);
-    to = std::ceil(edge + axis.across);
+  const double far_edge = edge + axis.across;
+  int from = 0;
+  int to = 0;
+  if (std::abs(edge) < kCoordLimit && std::abs(far_edge) < kCoordLimit) {
+    // ceil and floor by truncation: a few instructions where the library
+    // rounding costs a branchy sequence, and most rows take this way.
+    const int near_cut = static_cast<int>(edge);
+    const int far_cut = static_cast<int>(far_edge);
+    if (axis.step > 0.0) {
+      from = near_cut + (near_cut < edge);
+      to = far_cut + (far_cut < far_edge);
+    } else {
+      from = far_cut - (far_cut > far_edge) + 1;
+      to = near_cut - (near_cut > edge) + 1;
+    }
+  } else if (axis.step > 0.0) {
+    from = ClampToInt(std::ceil(edge));
+    to = ClampToInt(std::ceil(far_edge));
   } else {
-    from = std::floor(edge + axis.across) + 1.0;
-    to = std::floor(edge) + 1.0;
+    from = ClampToInt(std::floor(far_edge) + 1.0);
+    to = ClampToInt(std::floor(edge) + 1.0);
   }
   const int lo = first;
   const int hi = end;
-  SettleAxis(base, axis.step, axis.size, ClampToInt(from), ClampToInt(to), first, end);
+  SettleAxis(base, axis.step, axis.size, from, to, first, end);
   if (first >= end) {
     // An empty result may come from a poor estimate: decide it as
     // NarrowToRow does.

@@ -94,11 +94,26 @@ const Frame* FrameOf(const ImagePose& pose) {
   return &pose.image->frames[static_cast<std::size_t>(pose.frame)];
 }
 
-bool FarApart(const ImagePose& a, const ImagePose& b) {
+// The reach of a pose that needs no working out: scale 1 and the stored
+// reach holding for its handle and size. Negative when it must be worked
+// out. Inlined into the rejection, which runs for every pair of a frame.
+inline double StoredReach(const ImagePose& pose, const Frame& frame) {
+  const Image& image = *pose.image;
+  const HandleReach& reach = image.reach;
+  const bool holds = pose.scale_x == 1.0f && pose.scale_y == 1.0f && frame.width <= image.width &&
+                     frame.height <= image.height && reach.HoldsFor(image.handle_x, image.handle_y, image.width, image.height);
+  return holds ? reach.radius : -1.0;
+}
+
+inline bool FarApart(const ImagePose& a, const ImagePose& b) {
   const Frame* frame_a = FrameOf(a);
   const Frame* frame_b = FrameOf(b);
   if (frame_a == nullptr || frame_b == nullptr) return false;
-  const double reach = ReachOf(a, *frame_a) + ReachOf(b, *frame_b);
+  double reach_a = StoredReach(a, *frame_a);
+  double reach_b = StoredReach(b, *frame_b);
+  if (reach_a < 0.0) reach_a = ReachOf(a, *frame_a);
+  if (reach_b < 0.0) reach_b = ReachOf(b, *frame_b);
+  const double reach = reach_a + reach_b;
   if (!std::isfinite(reach)) return false;  // let the exact test decide
   return std::abs(static_cast<double>(a.x) - b.x) > reach || std::abs(static_cast<double>(a.y) - b.y) > reach;
 }
