@@ -783,6 +783,12 @@ void DrawPlaced(const Target& target, const InverseMap& map, const Box& box, con
 
 // Screen pixels [start[k], stop[k]) of glyph column (or row) k, for an
 // unturned glyph; local(index) is the local coordinate of a pixel centre.
+template <int kSize>
+struct Runs {
+  int start[kSize];
+  int stop[kSize];
+};
+
 template <typename Local>
 void GlyphRuns(Local&& local, int from, int to, int size, int* start, int* stop) {
   for (int k = 0; k < size; ++k) {
@@ -797,6 +803,108 @@ void GlyphRuns(Local&& local, int from, int to, int size, int* start, int* stop)
       }
       stop[k] = index + 1;
     }
+  }
+}
+
+// Fills the lit texels of an unturned glyph, given the screen runs of its
+// columns and rows; only lit texels are visited.
+void FillGlyph(const Target& target, const std::uint8_t* rows, const Runs<kGlyphWidth>& columns,
+               const Runs<kGlyphHeight>& lines, std::uint32_t ink) {
+  for (int j = 0; j < kGlyphHeight; ++j) {
+    if (rows[j] == 0 || lines.start[j] == lines.stop[j]) {
+      continue;
+    }
+    // Neighbouring lit columns cover neighbouring pixels: one fill each run.
+    int fill_from[kGlyphWidth], fill_to[kGlyphWidth];
+    int fills = 0;
+    for (int i = 0; i < kGlyphWidth;) {
+      if (!(rows[j] & (0x80u >> i))) {
+        ++i;
+        continue;
+      }
+      int from = target.width;
+      int to = 0;
+      for (; i < kGlyphWidth && (rows[j] & (0x80u >> i)); ++i) {
+        if (columns.start[i] < columns.stop[i]) {
+          from = std::min(from, columns.start[i]);
+          to = std::max(to, columns.stop[i]);
+        }
+      }
+      if (from < to) {
+        fill_from[fills] = from;
+        fill_to[fills] = to;
+        ++fills;
+      }
+    }
+    for (int py = lines.start[j]; py < lines.stop[j]; ++py) {
+      std::uint32_t* row = target.pixels + static_cast<std::size_t>(py) * target.width;
+      for (int f = 0; f < fills; ++f) {
+        std::fill(row + fill_from[f], row + fill_to[f], ink);
+      }
+    }
+  }
+}
+
+bool Blank(const std::uint8_t* rows) {
+  return std::all_of(rows, rows + kGlyphHeight, [](std::uint8_t bits) { return bits == 0; });
+}
+
+// Unturned text, drawn with the arithmetic of a glyph-by-glyph InverseMap
+// (turn 0: cosine 1, sine 0) but with what the glyphs share worked out once.
+// The glyphs differ only in their handle, and the handle moves the local x
+// origin alone, so the screen rows of the glyph rows are the same for every
+// glyph. Each glyph's column origin is its handle minus the same quotient;
+// it is not the first glyph's shifted by 8 (rounding differs at fractional
+// positions and scales), so each glyph keeps its own column runs.
+void DrawUnturnedText(const Target& target, std::string_view text, float x, float y, float scale_x, float scale_y,
+                      std::uint32_t ink) {
+  if (text.empty() || !std::isfinite(x) || !std::isfinite(y) || !std::isfinite(scale_x) ||
+      !std::isfinite(scale_y) || scale_x == 0.0f || scale_y == 0.0f) {
+    return;
+  }
+  const double c = 1.0;
+  const double s = 0.0;
+  const double sx = scale_x;
+  const double sy = scale_y;
+  const double px = x;
+  const double py = y;
+  const double ux = c / sx;
+  const double uy = -s / sy;
+  const double vx = s / sx;
+  const double vy = c / sy;
+  const double along = (c * px + s * py) / sx;
+  const double oy = 0.0 - (-s * px + c * py) / sy;
+
+  // Rows: the glyph's top and bottom edges on screen, as the corners give them.
+  const double top = py + c * (0.0 * sy);
+  const double bottom = py + c * (static_cast<double>(kGlyphHeight) * sy);
+  const int y0 = std::max(ClampToInt(std::floor(std::min(top, bottom))), 0);
+  const int y1 = std::min(ClampToInt(std::ceil(std::max(top, bottom))), target.height);
+  if (y0 >= y1) {
+    return;
+  }
+  Runs<kGlyphHeight> lines;
+  GlyphRuns([&](int index) { return oy + (index + 0.5) * vy + 0.5 * uy; }, y0, y1, kGlyphHeight, lines.start,
+            lines.stop);
+
+  for (std::size_t k = 0; k < text.size(); ++k) {
+    const std::uint8_t* rows = GlyphRows(static_cast<unsigned char>(text[k]));
+    if (rows == nullptr || Blank(rows)) {
+      continue;
+    }
+    const double hx = -static_cast<float>(kGlyphWidth) * static_cast<float>(k);
+    const double left = px + c * ((0.0 - hx) * sx);
+    const double right = px + c * ((static_cast<double>(kGlyphWidth) - hx) * sx);
+    const int x0 = std::max(ClampToInt(std::floor(std::min(left, right))), 0);
+    const int x1 = std::min(ClampToInt(std::ceil(std::max(left, right))), target.width);
+    if (x0 >= x1) {
+      continue;
+    }
+    const double column_base = (hx - along) + (y0 + 0.5) * vx + 0.5 * ux;
+    Runs<kGlyphWidth> columns;
+    GlyphRuns([&](int index) { return column_base + index * ux; }, x0, x1, kGlyphWidth, columns.start,
+              columns.stop);
+    FillGlyph(target, rows, columns, lines, ink);
   }
 }
 
@@ -1003,6 +1111,11 @@ void Canvas::DrawFrame(const Frame& frame, const Placement& whole_placement, boo
 }
 
 void Canvas::DrawText(std::string_view text, float x, float y) {
+  const Target target{pixels_.data(), width_, height_};
+  if (rotation_ == 0.0f) {
+    DrawUnturnedText(target, text, x, y, scale_x_, scale_y_, Pack(color_r_, color_g_, color_b_));
+    return;
+  }
   for (std::size_t k = 0; k < text.size(); ++k) {
     const std::uint8_t* rows = GlyphRows(static_cast<unsigned char>(text[k]));
     if (rows == nullptr) {
@@ -1023,62 +1136,16 @@ void Canvas::DrawGlyph(const std::uint8_t* rows, const Placement& placement) {
     return;
   }
   const std::uint32_t ink = Pack(color_r_, color_g_, color_b_);
-  if (placement.rotation_deg != 0.0f) {
-    ForEachSpan(map, box, kGlyphWidth, kGlyphHeight, [&](int py, int first, int end, double rx, double ry) {
-      std::uint32_t* row = pixels_.data() + static_cast<std::size_t>(py) * width_;
-      for (int px = first; px < end; ++px) {
-        const int i = std::min(static_cast<int>(rx + px * map.ux), kGlyphWidth - 1);
-        const int j = std::min(static_cast<int>(ry + px * map.uy), kGlyphHeight - 1);
-        if (rows[j] & (0x80u >> i)) {
-          row[px] = ink;
-        }
-      }
-    });
-    return;
-  }
-  // Unturned: every glyph column covers one run of screen columns and every
-  // glyph row one run of screen rows, so only lit texels are visited. The
-  // runs come from the same pixel-centre expressions as the turned path
-  // (uy and vx are zero here, so RowX and RowY do not depend on the row).
-  int col_start[kGlyphWidth], col_stop[kGlyphWidth];
-  int row_start[kGlyphHeight], row_stop[kGlyphHeight];
-  const double column_base = map.RowX(box.y0);
-  GlyphRuns([&](int px) { return column_base + px * map.ux; }, box.x0, box.x1, kGlyphWidth, col_start, col_stop);
-  GlyphRuns([&](int py) { return map.RowY(py) + box.x0 * map.uy; }, box.y0, box.y1, kGlyphHeight, row_start,
-            row_stop);
-  for (int j = 0; j < kGlyphHeight; ++j) {
-    if (rows[j] == 0 || row_start[j] == row_stop[j]) {
-      continue;
-    }
-    // Neighbouring lit columns cover neighbouring pixels: one fill each run.
-    int fill_from[kGlyphWidth], fill_to[kGlyphWidth];
-    int fills = 0;
-    for (int i = 0; i < kGlyphWidth;) {
-      if (!(rows[j] & (0x80u >> i))) {
-        ++i;
-        continue;
-      }
-      int from = width_;
-      int to = 0;
-      for (; i < kGlyphWidth && (rows[j] & (0x80u >> i)); ++i) {
-        if (col_start[i] < col_stop[i]) {
-          from = std::min(from, col_start[i]);
-          to = std::max(to, col_stop[i]);
-        }
-      }
-      if (from < to) {
-        fill_from[fills] = from;
-        fill_to[fills] = to;
-        ++fills;
+  ForEachSpan(map, box, kGlyphWidth, kGlyphHeight, [&](int py, int first, int end, double rx, double ry) {
+    std::uint32_t* row = pixels_.data() + static_cast<std::size_t>(py) * width_;
+    for (int px = first; px < end; ++px) {
+      const int i = std::min(static_cast<int>(rx + px * map.ux), kGlyphWidth - 1);
+      const int j = std::min(static_cast<int>(ry + px * map.uy), kGlyphHeight - 1);
+      if (rows[j] & (0x80u >> i)) {
+        row[px] = ink;
       }
     }
-    for (int py = row_start[j]; py < row_stop[j]; ++py) {
-      std::uint32_t* row = pixels_.data() + static_cast<std::size_t>(py) * width_;
-      for (int f = 0; f < fills; ++f) {
-        std::fill(row + fill_from[f], row + fill_to[f], ink);
-      }
-    }
-  }
+  });
 }
 
 }  // namespace platform
