@@ -845,6 +845,36 @@ void FillGlyph(const Target& target, const std::uint8_t* rows, const Runs<kGlyph
   }
 }
 
+// The same pixels as FillGlyph for a glyph at most 64 pixels wide on
+// screen: each glyph row becomes one mask of the lit pixels from x0, so a
+// screen row is a few stores rather than a fill a run. The runs of
+// neighbouring columns touch, so their union is what FillGlyph fills.
+void FillGlyphByMasks(const Target& target, const std::uint8_t* rows, const Runs<kGlyphWidth>& columns,
+                      const Runs<kGlyphHeight>& lines, int x0, std::uint32_t ink) {
+  std::uint64_t column_mask[kGlyphWidth];
+  for (int i = 0; i < kGlyphWidth; ++i) {
+    const int width = columns.stop[i] - columns.start[i];
+    column_mask[i] = width == 0 ? 0 : (~std::uint64_t{0} >> (64 - width)) << (columns.start[i] - x0);
+  }
+  for (int j = 0; j < kGlyphHeight; ++j) {
+    if (rows[j] == 0 || lines.start[j] == lines.stop[j]) {
+      continue;
+    }
+    std::uint64_t lit = 0;
+    for (int i = 0; i < kGlyphWidth; ++i) {
+      if (rows[j] & (0x80u >> i)) {
+        lit |= column_mask[i];
+      }
+    }
+    for (int py = lines.start[j]; py < lines.stop[j]; ++py) {
+      std::uint32_t* row = target.pixels + static_cast<std::size_t>(py) * target.width + x0;
+      for (std::uint64_t left = lit; left != 0; left &= left - 1) {
+        row[std::countr_zero(left)] = ink;
+      }
+    }
+  }
+}
+
 bool Blank(const std::uint8_t* rows) {
   return std::all_of(rows, rows + kGlyphHeight, [](std::uint8_t bits) { return bits == 0; });
 }
@@ -904,7 +934,11 @@ void DrawUnturnedText(const Target& target, std::string_view text, float x, floa
     Runs<kGlyphWidth> columns;
     GlyphRuns([&](int index) { return column_base + index * ux; }, x0, x1, kGlyphWidth, columns.start,
               columns.stop);
-    FillGlyph(target, rows, columns, lines, ink);
+    if (x1 - x0 <= 64) {
+      FillGlyphByMasks(target, rows, columns, lines, x0, ink);
+    } else {
+      FillGlyph(target, rows, columns, lines, ink);
+    }
   }
 }
 
