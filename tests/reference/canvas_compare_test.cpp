@@ -306,13 +306,14 @@ std::vector<DrawCase> Cases() {
   // Unturned text shares work between its glyphs; these catch a glyph that
   // takes its neighbour's rounding. A long line at 1x3 cut by every edge;
   // steps of no whole pixels, mirrored too; glyphs about 64 pixels wide on
-  // either side of the widest kept as one mask a row.
+  // either side of the widest kept as one mask a row ("_" alone lights the
+  // last column).
   cases.push_back({"TextLongOneByThreeCut", {}, "SCORE: 90 LIVES", Handle::TopLeft, BlendMode::Mask, kOrange, 120, 52,
                    Grid({{-5.0f, -7.0f}, {6.0f, 8.0f}}, 0.0f, 1.0f, 3.0f)});
   cases.push_back({"TextFractionalSteps", {}, "W1m@", Handle::TopLeft, BlendMode::Mask, kTeal, 48, 28,
                    Join({Grid({{2.0f, 1.0f}}, 0.0f, 1.3f, 0.7f), Grid({{40.0f, 27.0f}}, 0.0f, -1.3f, -1.7f),
                          Grid({{-1.0f, -2.0f}}, 0.0f, 0.45f, 1.9f)})});
-  cases.push_back({"TextWideGlyphs", {}, "Ab", Handle::TopLeft, BlendMode::Mask, {}, 160, 20,
+  cases.push_back({"TextWideGlyphs", {}, "_Ab_", Handle::TopLeft, BlendMode::Mask, {}, 200, 20,
                    Join({Grid({{-3.0f, 2.0f}}, 0.0f, 9.0f, 1.0f), Grid({{1.0f, 2.0f}}, 0.0f, 7.9f, 1.0f),
                          Grid({{-2.0f, 1.0f}}, 0.0f, 8.03f, 1.0f)})});
   return cases;
