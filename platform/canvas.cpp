@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstring>
 #include <cwchar>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -224,13 +225,11 @@ const Frame::Premultiplied& PremultipliedOf(const Frame& frame) {
     auto table = std::make_shared<Frame::Premultiplied>();
     table->stride = frame.width + 2;
     const std::size_t row = static_cast<std::size_t>(table->stride) * 4;
-    table->lanes.resize(row * static_cast<std::size_t>(frame.height + 2));
-    std::fill(table->lanes.begin(), table->lanes.begin() + static_cast<std::ptrdiff_t>(row), std::int16_t{0});
+    table->lanes.resize(row * static_cast<std::size_t>(frame.height + 2));  // the rows above and below stay zero
     for (int y = 0; y < frame.height; ++y) {
       WidenRow(&frame.rgba[static_cast<std::size_t>(y) * frame.width * 4], frame.width,
                &table->lanes[static_cast<std::size_t>(y + 1) * row]);
     }
-    std::fill(table->lanes.end() - static_cast<std::ptrdiff_t>(row), table->lanes.end(), std::int16_t{0});
     frame.premultiplied = std::move(table);
   }
   return *frame.premultiplied;
@@ -592,25 +591,38 @@ constexpr std::uint8_t kRowEmpty = 0;
 constexpr std::uint8_t kRowFilled = 1;
 constexpr std::uint8_t kRowAllDrawn = 2;
 
+// Two texel rows premultiplied on the fly for the sample cache. Rows are
+// mostly filled in order, so the lower row of one is the upper of the next
+// and is kept rather than worked out again.
+struct WidenedRows {
+  std::vector<std::int16_t> top, bottom;
+  int top_row = std::numeric_limits<int>::min();  // none yet
+};
+
+void Widen(const Texels& texels, int row, std::vector<std::int16_t>& out) {
+  out.resize(static_cast<std::size_t>(texels.width + 2) * 4);
+  if (row < 0 || row >= texels.height) {
+    std::fill(out.begin(), out.end(), std::int16_t{0});
+  } else {
+    WidenRow(texels.Straight(0, row), texels.width, out.data());
+  }
+}
+
 // Fills cache row r: the untinted mask words at Bilinear{i, r - 1, fx, fy}
 // for i in [-1, w). The quad's two texel rows are premultiplied on the fly
 // into short buffers, so a large frame never needs its premultiplied table.
-void FillSampleRow(Frame::SampleCache& cache, const Texels& texels, int r, std::vector<std::int16_t>& top,
-                   std::vector<std::int16_t>& bottom) {
+void FillSampleRow(Frame::SampleCache& cache, const Texels& texels, int r, WidenedRows& rows) {
   const int w = texels.width;
-  const std::size_t lanes = static_cast<std::size_t>(w + 2) * 4;
-  top.resize(lanes);
-  bottom.resize(lanes);
   const int j = r - 1;
-  auto widen = [&](int row, std::vector<std::int16_t>& out) {
-    if (row < 0 || row >= texels.height) {
-      std::fill(out.begin(), out.end(), std::int16_t{0});
-    } else {
-      WidenRow(texels.Straight(0, row), w, out.data());
-    }
-  };
-  widen(j, top);
-  widen(j + 1, bottom);
+  if (rows.top_row == j - 1) {
+    std::swap(rows.top, rows.bottom);
+  } else {
+    Widen(texels, j, rows.top);
+  }
+  Widen(texels, j + 1, rows.bottom);
+  rows.top_row = j;
+  const std::vector<std::int16_t>& top = rows.top;
+  const std::vector<std::int16_t>& bottom = rows.bottom;
   const PairWeights weights = PairsOf(WeightsOf(cache.fx, cache.fy));
   const MixTint untinted = MixTintOf(kWhite);
   std::uint32_t* out = cache.samples.get() + static_cast<std::size_t>(r) * (w + 1);
@@ -678,7 +690,7 @@ void DrawShifted(const Target& target, const InverseMap& map, const Box& box, Te
                  const FrameView& view) {
   Frame::SampleCache* cache = nullptr;
   bool looked = false;
-  std::vector<std::int16_t> top, bottom;
+  WidenedRows widened;
   const MixTint mix_tint = MixTintOf(tint);
   PairWeights weights{};
   ForEachSpan(map, box, texels.width, texels.height, [&](int py, int first, int end, double rx, double ry) {
@@ -697,7 +709,7 @@ void DrawShifted(const Target& target, const InverseMap& map, const Box& box, Te
     if (cache != nullptr) {
       const int r = start.j + 1;
       if (cache->rows[static_cast<std::size_t>(r)] == kRowEmpty) {
-        FillSampleRow(*cache, texels, r, top, bottom);
+        FillSampleRow(*cache, texels, r, widened);
       }
       const std::uint32_t* s = cache->samples.get() + static_cast<std::size_t>(r) * (texels.width + 1) + (start.i + 1);
       const bool all_drawn = cache->rows[static_cast<std::size_t>(r)] == kRowAllDrawn;
