@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "image.h"
+#include "pixel_storage.h"
 
 namespace platform {
 
@@ -86,6 +87,10 @@ class Canvas {
   int Width() const { return width_; }
   int Height() const { return height_; }
   const std::uint32_t* Pixels() const { return pixels_.data(); }  // ARGB8888
+  // Draws into words (Width() * Height() of them, rows packed) from now on,
+  // taking the picture along; null: into a buffer of its own again. The
+  // words must outlive their use, up to the next DrawInto or Resize.
+  void DrawInto(std::uint32_t* words) { pixels_.Lend(words); }
   std::uint32_t PixelAt(int x, int y) const { return pixels_[static_cast<std::size_t>(y) * width_ + x]; }
   void SetPixel(int x, int y, std::uint32_t argb) { pixels_[static_cast<std::size_t>(y) * width_ + x] = argb; }
 
@@ -116,7 +121,7 @@ class Canvas {
 
   int width_ = 0;
   int height_ = 0;
-  std::vector<std::uint32_t> pixels_;
+  PixelStorage pixels_;
   std::uint32_t clear_argb_ = 0xFF000000u;
   BlendMode blend_ = BlendMode::Mask;
   std::uint8_t color_r_ = 255, color_g_ = 255, color_b_ = 255;
