@@ -46,7 +46,7 @@ xdotool key --window "$win" space
 e2e_until 10 shows 1 || fail "picture 1 after Space: $result"
 sleep 0.5
 shows 1 || fail "picture 1, half a second on: $result"
-xdotool key --window "$win" Escape
+e2e_escape "$win"
 e2e_wait_exit 10
 [ "$GAME_STATUS" = 0 ] || fail "exit status $GAME_STATUS: $(cat "$E2E_TMP/game.err")"
 echo "PASS"
