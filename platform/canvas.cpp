@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
-#include <cwchar>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -19,6 +18,7 @@
 #include "font.h"
 #include "row_copy.h"
 #include "texel_words.h"
+#include "word_fill.h"
 
 namespace platform {
 
@@ -1113,21 +1113,14 @@ void Canvas::Clear() {
 }
 
 void Canvas::FillWithClearColor(int x0, int y0, int x1, int y1) {
-  const auto fill = [this](std::uint32_t* start, std::size_t count) {
-    if constexpr (sizeof(wchar_t) == sizeof(std::uint32_t)) {
-      // The C library's wide fill writes whole cache lines without reading
-      // them first, as memset does: about half the time of a plain loop.
-      std::wmemset(reinterpret_cast<wchar_t*>(start), static_cast<wchar_t>(clear_argb_), count);
-    } else {
-      std::fill(start, start + count, clear_argb_);
-    }
-  };
   std::uint32_t* first_row = pixels_.data() + static_cast<std::size_t>(y0) * width_;
   if (x0 == 0 && x1 == width_) {
-    fill(first_row, static_cast<std::size_t>(width_) * (y1 - y0));
+    FillWords(first_row, static_cast<std::size_t>(width_) * (y1 - y0), clear_argb_);
     return;
   }
-  for (int y = y0; y < y1; ++y) fill(first_row + static_cast<std::size_t>(y - y0) * width_ + x0, x1 - x0);
+  for (int y = y0; y < y1; ++y) {
+    FillWords(first_row + static_cast<std::size_t>(y - y0) * width_ + x0, static_cast<std::size_t>(x1 - x0), clear_argb_);
+  }
 }
 
 void Canvas::MarkDrawn(int x0, int y0, int x1, int y1) {
