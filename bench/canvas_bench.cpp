@@ -53,10 +53,20 @@ Canvas Screen(int width, int height) {
   return canvas;
 }
 
+// A clear fills only what was drawn since the last one, unless the colour
+// changed: changing it every time makes each clear fill the whole canvas,
+// as after a frame drawn all over.
+void ClearWhole(Canvas& canvas, int& round) {
+  round ^= 1;
+  canvas.SetClearColor(32, 32, 32 + round);
+  canvas.Clear();
+}
+
 void BM_Clear800x600(benchmark::State& state) {
   Canvas canvas = Screen(800, 600);
+  int round = 0;
   for (auto _ : state) {
-    canvas.Clear();
+    ClearWhole(canvas, round);
     benchmark::DoNotOptimize(canvas.Pixels());
   }
 }
@@ -66,10 +76,11 @@ BENCHMARK(BM_Clear800x600);
 void BM_Clear800x600VsMemset(benchmark::State& state) {
   Canvas canvas = Screen(800, 600);
   std::vector<std::uint32_t> plain(800 * 600);
+  int round = 0;
   bench_support::TimeAgainstBaseline(
       state,
       [&] {
-        canvas.Clear();
+        ClearWhole(canvas, round);
         benchmark::DoNotOptimize(canvas.Pixels());
       },
       [&] {

@@ -150,18 +150,21 @@ EOF
   cc -O2 -o "$E2E_TMP/probe" "$E2E_TMP/probe.c" -lX11 || fail "the start-up probe does not build"
 }
 
+# cpu_ns pid: the CPU time its threads have run, in nanoseconds, as the
+# scheduler counts it (the tick counts of /proc/pid/stat are 10 ms steps,
+# too coarse for a few percent over seconds).
+cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ns += $1} END {printf "%.0f", ns}'; }
+
 # cpu_share pid seconds: CPU time (user + system) per wall second, in
 # percent of one core.
 cpu_share() {
-  local pid="$1" seconds="$2" tck a b t0 t1
-  tck="$(getconf CLK_TCK)"
-  a="$(awk '{print $14 + $15}' "/proc/$pid/stat")"
+  local pid="$1" seconds="$2" a b t0 t1
+  a="$(cpu_ns "$pid")"
   t0="$(date +%s%N)"
   sleep "$seconds"
-  b="$(awk '{print $14 + $15}' "/proc/$pid/stat")"
+  b="$(cpu_ns "$pid")"
   t1="$(date +%s%N)"
-  awk -v a="$a" -v b="$b" -v t0="$t0" -v t1="$t1" -v tck="$tck" \
-    'BEGIN { printf "%.2f%%", 100 * ((b - a) / tck) / ((t1 - t0) / 1e9) }'
+  awk -v a="$a" -v b="$b" -v t0="$t0" -v t1="$t1" 'BEGIN { printf "%.2f%%", 100 * (b - a) / (t1 - t0) }'
 }
 
 peak_rss() { awk '/^VmHWM/ {printf "%.1f MB", $2 / 1024}' "/proc/$1/status"; }
@@ -233,8 +236,7 @@ arena_in_play() {
 }
 
 arena_play_cpu() {
-  local pid="$1" win="$2" want="$3" tck got=0 tries=0 ticks=0 wall=0 a b t0 t1
-  tck="$(getconf CLK_TCK)"
+  local pid="$1" win="$2" want="$3" got=0 tries=0 ran=0 wall=0 a b t0 t1
   while [ "$got" -lt "$want" ]; do
     tries=$((tries + 1))
     [ "$tries" -le $((want * 4)) ] || fail "arena: no $want seconds of play gathered"
@@ -243,18 +245,18 @@ arena_play_cpu() {
       sleep 0.3
       continue
     fi
-    a="$(awk '{print $14 + $15}' "/proc/$pid/stat")"
+    a="$(cpu_ns "$pid")"
     t0="$(date +%s%N)"
     sleep 1
-    b="$(awk '{print $14 + $15}' "/proc/$pid/stat")"
+    b="$(cpu_ns "$pid")"
     t1="$(date +%s%N)"
     if arena_in_play "$win"; then
-      ticks=$((ticks + b - a))
+      ran=$((ran + b - a))
       wall=$((wall + t1 - t0))
       got=$((got + 1))
     fi
   done
-  awk -v ticks="$ticks" -v wall="$wall" -v tck="$tck" 'BEGIN { printf "%.2f%%", 100 * (ticks / tck) / (wall / 1e9) }'
+  awk -v ran="$ran" -v wall="$wall" 'BEGIN { printf "%.2f%%", 100 * ran / wall }'
 }
 
 # --- Arena: title wait, play -----------------------------------------------

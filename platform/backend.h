@@ -28,6 +28,11 @@ class Backend {
   // returns false and fills error with one line.
   virtual bool OpenDisplay(const DisplayMode& mode, std::string& error) = 0;
   virtual void Present(const Canvas& canvas) = 0;
+  // Memory the display shows frames from, where the canvas may compose
+  // them (ARGB8888 words, rows packed, the display's size), or null where
+  // each frame must be handed over. Asked after every Present; valid until
+  // the next Present or OpenDisplay, which may take it away.
+  virtual std::uint32_t* FrameStorage() { return nullptr; }
   virtual void HideMousePointer() = 0;
 
   // Hands every pending input event to the keyboard.

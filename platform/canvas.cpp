@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
-#include <cwchar>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -19,6 +18,7 @@
 #include "font.h"
 #include "row_copy.h"
 #include "texel_words.h"
+#include "word_fill.h"
 
 namespace platform {
 
@@ -898,11 +898,13 @@ bool Blank(const std::uint8_t* rows) {
 // glyph. Each glyph's column origin is its handle minus the same quotient;
 // it is not the first glyph's shifted by 8 (rounding differs at fractional
 // positions and scales), so each glyph keeps its own column runs.
-void DrawUnturnedText(const Target& target, std::string_view text, float x, float y, float scale_x, float scale_y,
-                      std::uint32_t ink) {
+// Gives the box of the pixels it may have written.
+Box DrawUnturnedText(const Target& target, std::string_view text, float x, float y, float scale_x, float scale_y,
+                     std::uint32_t ink) {
+  Box written{0, 0, 0, 0};
   if (text.empty() || !std::isfinite(x) || !std::isfinite(y) || !std::isfinite(scale_x) ||
       !std::isfinite(scale_y) || scale_x == 0.0f || scale_y == 0.0f) {
-    return;
+    return written;
   }
   const double c = 1.0;
   const double s = 0.0;
@@ -923,7 +925,7 @@ void DrawUnturnedText(const Target& target, std::string_view text, float x, floa
   const int y0 = std::max(ClampToInt(std::floor(std::min(top, bottom))), 0);
   const int y1 = std::min(ClampToInt(std::ceil(std::max(top, bottom))), target.height);
   if (y0 >= y1) {
-    return;
+    return written;
   }
   Runs<kGlyphHeight> lines;
   GlyphRuns([&](int index) { return oy + (index + 0.5) * vy + 0.5 * uy; }, y0, y1, kGlyphHeight, lines.start,
@@ -951,7 +953,10 @@ void DrawUnturnedText(const Target& target, std::string_view text, float x, floa
     } else {
       FillGlyph(target, rows, columns, lines, ink);
     }
+    written = written.Empty() ? Box{x0, y0, x1, y1}
+                              : Box{std::min(written.x0, x0), y0, std::max(written.x1, x1), y1};
   }
+  return written;
 }
 
 }  // namespace
@@ -1087,6 +1092,7 @@ void Canvas::Resize(int width, int height) {
   width_ = std::max(width, 0);
   height_ = std::max(height, 0);
   pixels_.assign(static_cast<std::size_t>(width_) * height_, kOpaqueBlack);
+  all_drawn_ = true;
 }
 
 void Canvas::SetClearColor(int r, int g, int b) {
@@ -1095,13 +1101,37 @@ void Canvas::SetClearColor(int r, int g, int b) {
 }
 
 void Canvas::Clear() {
-  if constexpr (sizeof(wchar_t) == sizeof(std::uint32_t)) {
-    // The C library's wide fill writes whole cache lines without reading
-    // them first, as memset does: about half the time of a plain loop.
-    std::wmemset(reinterpret_cast<wchar_t*>(pixels_.data()), static_cast<wchar_t>(clear_argb_), pixels_.size());
+  if (all_drawn_ || clean_argb_ != clear_argb_) {
+    FillWithClearColor(0, 0, width_, height_);
   } else {
-    std::fill(pixels_.begin(), pixels_.end(), clear_argb_);
+    for (const DrawnBox& box : drawn_) FillWithClearColor(box.x0, box.y0, box.x1, box.y1);
   }
+  drawn_.clear();
+  drawn_area_ = 0;
+  all_drawn_ = false;
+  clean_argb_ = clear_argb_;
+}
+
+void Canvas::FillWithClearColor(int x0, int y0, int x1, int y1) {
+  std::uint32_t* first_row = pixels_.data() + static_cast<std::size_t>(y0) * width_;
+  if (x0 == 0 && x1 == width_) {
+    FillWords(first_row, static_cast<std::size_t>(width_) * (y1 - y0), clear_argb_);
+    return;
+  }
+  for (int y = y0; y < y1; ++y) {
+    FillWords(first_row + static_cast<std::size_t>(y - y0) * width_ + x0, static_cast<std::size_t>(x1 - x0), clear_argb_);
+  }
+}
+
+void Canvas::MarkDrawn(int x0, int y0, int x1, int y1) {
+  if (all_drawn_) return;
+  drawn_area_ += static_cast<std::int64_t>(x1 - x0) * (y1 - y0);
+  if (drawn_.size() == kMostDrawnBoxes || drawn_area_ >= static_cast<std::int64_t>(width_) * height_) {
+    all_drawn_ = true;
+    drawn_.clear();
+    return;
+  }
+  drawn_.push_back(DrawnBox{x0, y0, x1, y1});
 }
 
 void Canvas::SetColor(int r, int g, int b) {
@@ -1149,6 +1179,7 @@ void Canvas::DrawFrame(const Frame& frame, const Placement& whole_placement, boo
       frame.opaque_rows.size() == static_cast<std::size_t>(frame.height) ? frame.opaque_rows.data() + view_y0 : nullptr;
   const Texels texels{frame.rgba.data() + view_offset, view_w, view_h, frame.width, opaque_rows};
   const Tint tint{color_r_, color_g_, color_b_, (color_r_ & color_g_ & color_b_) == 255};
+  MarkDrawn(box.x0, box.y0, box.x1, box.y1);
   if (blend_ == BlendMode::Alpha) {
     DrawPlaced<BlendMode::Alpha>(target, map, box, placement, texels, filtered, tint, FrameView{frame, view_x0, view_y0});
   } else {
@@ -1159,7 +1190,8 @@ void Canvas::DrawFrame(const Frame& frame, const Placement& whole_placement, boo
 void Canvas::DrawText(std::string_view text, float x, float y) {
   const Target target{pixels_.data(), width_, height_};
   if (rotation_ == 0.0f) {
-    DrawUnturnedText(target, text, x, y, scale_x_, scale_y_, Pack(color_r_, color_g_, color_b_));
+    const Box written = DrawUnturnedText(target, text, x, y, scale_x_, scale_y_, Pack(color_r_, color_g_, color_b_));
+    if (!written.Empty()) MarkDrawn(written.x0, written.y0, written.x1, written.y1);
     return;
   }
   for (std::size_t k = 0; k < text.size(); ++k) {
@@ -1182,6 +1214,7 @@ void Canvas::DrawGlyph(const std::uint8_t* rows, const Placement& placement) {
     return;
   }
   const std::uint32_t ink = Pack(color_r_, color_g_, color_b_);
+  MarkDrawn(box.x0, box.y0, box.x1, box.y1);
   ForEachSpan(map, box, kGlyphWidth, kGlyphHeight, [&](int py, int first, int end, double rx, double ry) {
     std::uint32_t* row = pixels_.data() + static_cast<std::size_t>(py) * width_;
     for (int px = first; px < end; ++px) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "image.h"
+#include "pixel_storage.h"
 
 namespace platform {
 
@@ -86,8 +87,18 @@ class Canvas {
   int Width() const { return width_; }
   int Height() const { return height_; }
   const std::uint32_t* Pixels() const { return pixels_.data(); }  // ARGB8888
+  // Draws into words (Width() * Height() of them, rows packed) from now on,
+  // taking the picture along; null: into a buffer of its own again. The
+  // words must outlive their use, up to the next DrawInto or Resize.
+  void DrawInto(std::uint32_t* words) {
+    pixels_.Lend(words);
+    all_drawn_ = true;
+  }
   std::uint32_t PixelAt(int x, int y) const { return pixels_[static_cast<std::size_t>(y) * width_ + x]; }
-  void SetPixel(int x, int y, std::uint32_t argb) { pixels_[static_cast<std::size_t>(y) * width_ + x] = argb; }
+  void SetPixel(int x, int y, std::uint32_t argb) {
+    MarkDrawn(x, y, x + 1, y + 1);
+    pixels_[static_cast<std::size_t>(y) * width_ + x] = argb;
+  }
 
   void SetClearColor(int r, int g, int b);
   void Clear();
@@ -113,11 +124,32 @@ class Canvas {
  private:
   void DrawFrame(const Frame& frame, const Placement& placement, bool filtered);
   void DrawGlyph(const std::uint8_t* rows, const Placement& placement);
+  // Notes that pixels in [x0, x1) x [y0, y1) may no longer hold the clear
+  // colour.
+  void MarkDrawn(int x0, int y0, int x1, int y1);
+  void FillWithClearColor(int x0, int y0, int x1, int y1);
+
+  // A box a draw may have changed since the last clear.
+  struct DrawnBox {
+    int x0, y0, x1, y1;
+  };
+  // Beyond this many boxes, or once they add up to the whole canvas, the
+  // next clear fills everything. The arena's busiest frames draw a few
+  // hundred sprites.
+  static constexpr std::size_t kMostDrawnBoxes = 1024;
 
   int width_ = 0;
   int height_ = 0;
-  std::vector<std::uint32_t> pixels_;
+  PixelStorage pixels_;
   std::uint32_t clear_argb_ = 0xFF000000u;
+  // Outside drawn_ every pixel holds clean_argb_, unless all_drawn_: a
+  // clear then fills only those boxes. The arena draws a few sprites over
+  // an 800x600 clear each frame, and filling it whole was a fifth of its
+  // CPU time in play.
+  std::vector<DrawnBox> drawn_;
+  std::int64_t drawn_area_ = 0;
+  bool all_drawn_ = true;
+  std::uint32_t clean_argb_ = 0;
   BlendMode blend_ = BlendMode::Mask;
   std::uint8_t color_r_ = 255, color_g_ = 255, color_b_ = 255;
   float rotation_ = 0.0f;

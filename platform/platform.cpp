@@ -32,10 +32,13 @@ void Platform::OpenDisplay(int width, int height, int depth, int refresh_hz) {
     throw StartupError{"cannot pace frames at a refresh rate of " + std::to_string(refresh_hz) + " (it must be from " +
                        std::to_string(FramePacer::kSlowestHz) + " to " + std::to_string(FramePacer::kFastestHz) + ")"};
   }
+  // The old display, and any memory the canvas drew into there, goes.
+  canvas_.DrawInto(nullptr);
   std::string error;
   if (!backend_.OpenDisplay(DisplayMode{width, height, depth, refresh_hz}, error)) throw StartupError{error};
   pacer_.SetRate(refresh_hz);
   canvas_.Resize(width, height);
+  DrawWhereShown();
   // A fresh display starts from the platform's drawing defaults.
   canvas_.SetBlendMode(BlendMode::Mask);
   canvas_.SetColor(255, 255, 255);
@@ -51,6 +54,13 @@ void Platform::ShowFrame() {
   const std::int64_t show_ms = pacer_.NextShowTime(now_ms);
   if (show_ms > now_ms) backend_.SleepUntilMicros(show_ms * 1000);
   backend_.Present(canvas_);
+  DrawWhereShown();
+}
+
+void Platform::DrawWhereShown() {
+  // Frames composed where the display reads them need no copy to be shown.
+  std::uint32_t* storage = backend_.FrameStorage();
+  if (storage != canvas_.Pixels()) canvas_.DrawInto(storage);
 }
 
 void Platform::SetMaskColor(int r, int g, int b) {

@@ -101,6 +101,7 @@ class Platform {
   Backend& backend() { return backend_; }
 
  private:
+  void DrawWhereShown();
   void StartAudioOnce();
   SoundRef OpenMusicStream(std::vector<std::uint8_t>& bytes, bool looping);
 

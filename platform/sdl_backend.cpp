@@ -119,11 +119,22 @@ class KeyDownOrigin {
 
 struct SdlBackend::State {
   SDL_Window* window = nullptr;
+  // Either the renderer and its texture, or the window's own surface.
   SDL_Renderer* renderer = nullptr;
   SDL_Texture* texture = nullptr;
+  bool window_surface = false;
+  // The surface the last frame went to. Only a new lookup frees one that a
+  // resize has replaced, so a canvas drawing into it is safe until then.
+  SDL_Surface* surface = nullptr;
+  bool surface_lost = false;
   int width = 0;
   int height = 0;
   bool video_up = false;
+  // Pumping costs a read on the window system's connection; a frame asks
+  // for the keys several times within a fraction of a millisecond.
+  static constexpr std::int64_t kPumpIntervalMicros = 1000;
+  std::int64_t last_pump_us = 0;
+  bool waited_since_pump = true;
   KeyDownOrigin key_down_origin;
   std::unique_ptr<SdlAudio> audio = std::make_unique<SdlAudio>();
 
@@ -134,7 +145,16 @@ struct SdlBackend::State {
     texture = nullptr;
     renderer = nullptr;
     window = nullptr;
+    window_surface = false;
+    surface = nullptr;
+    surface_lost = false;
   }
+
+  bool OpenRenderer(std::string& error);
+  bool OpenWindowSurface();
+  void PresentOnSurface(const Canvas& canvas);
+  void PresentWithRenderer(const Canvas& canvas);
+  void HandleEvent(const SDL_Event& event, Keyboard& keyboard);
 };
 
 SdlBackend::SdlBackend() : state_(std::make_unique<State>()) {
@@ -175,6 +195,34 @@ SDL_Texture* CreateFrameTexture(SDL_Renderer* renderer, Uint32 format, int width
   // Opaque frames need no blending, and blending would cost a pass per pixel.
   if (texture) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
   return texture;
+}
+
+// A window's surface in one of the canvas's layouts takes the frame with a
+// plain copy of its rows.
+bool TakesCanvasWords(Uint32 format) {
+  return format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888;
+}
+
+// The frame at the surface's top left; a surface of another size (the
+// window manager may have resized the window) is black around it.
+void CopyFrameTo(const Canvas& canvas, SDL_Surface& surface) {
+  const Uint32 format = surface.format->format;
+  const int width = std::min(canvas.Width(), surface.w);
+  const int height = std::min(canvas.Height(), surface.h);
+  if (surface.w != canvas.Width() || surface.h != canvas.Height()) SDL_FillRect(&surface, nullptr, 0);
+  if (SDL_MUSTLOCK(&surface) && SDL_LockSurface(&surface) != 0) return;
+  // Same format on both sides is a copy of rows; any other is converted.
+  const Uint32 source_format = TakesCanvasWords(format) ? format : static_cast<Uint32>(SDL_PIXELFORMAT_ARGB8888);
+  SDL_ConvertPixels(width, height, source_format, canvas.Pixels(), canvas.Width() * 4, format, surface.pixels,
+                    surface.pitch);
+  if (SDL_MUSTLOCK(&surface)) SDL_UnlockSurface(&surface);
+}
+
+// Set by whoever picks a renderer on purpose; the window's surface would
+// bypass it.
+bool RendererAskedFor() {
+  const char* driver = SDL_getenv("SDL_RENDER_DRIVER");
+  return driver != nullptr && *driver != '\0';
 }
 
 // The hint about DISPLAY helps only where it is missing; where it is set,
@@ -234,79 +282,154 @@ bool SdlBackend::OpenDisplay(const DisplayMode& mode, std::string& error) {
   }
   if (has_exact) SDL_SetWindowDisplayMode(s.window, &exact);
 
-  // No vertical-blank wait: the platform paces frames on its own clock.
-  s.renderer = SDL_CreateRenderer(s.window, -1, 0);
-  if (!s.renderer) s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_SOFTWARE);
-  if (!s.renderer) {
-    error = std::string("cannot create a renderer: ") + SDL_GetError();
-    s.DestroyDisplay();
-    return false;
-  }
-  // Letterboxes the frame when the display is not the frame's size.
-  SDL_RenderSetLogicalSize(s.renderer, mode.width, mode.height);
-  s.texture = CreateFrameTexture(s.renderer, TextureFormatFor(s.window), mode.width, mode.height);
-  if (!s.texture) {
-    error = std::string("cannot create a texture: ") + SDL_GetError();
-    s.DestroyDisplay();
-    return false;
-  }
   s.width = mode.width;
   s.height = mode.height;
-  // Either display shows black when it opens.
-  SDL_SetRenderDrawColor(s.renderer, 0, 0, 0, 255);
-  SDL_RenderClear(s.renderer);
-  SDL_RenderPresent(s.renderer);
+  // A window shows frames from its own surface, where the canvas composes
+  // them when the layouts agree: nothing is copied on the way to the
+  // window system. Fullscreen keeps the renderer, which letterboxes the
+  // frame on a display of another size.
+  if (fullscreen || RendererAskedFor() || !TakesCanvasWords(SDL_GetWindowPixelFormat(s.window)) ||
+      !s.OpenWindowSurface()) {
+    if (!s.OpenRenderer(error)) {
+      s.DestroyDisplay();
+      return false;
+    }
+  }
   return true;
 }
 
-void SdlBackend::Present(const Canvas& canvas) {
-  State& s = *state_;
-  if (!s.texture || canvas.Width() != s.width || canvas.Height() != s.height) return;
-  SDL_UpdateTexture(s.texture, nullptr, canvas.Pixels(), canvas.Width() * 4);
+bool SdlBackend::State::OpenWindowSurface() {
+  surface = SDL_GetWindowSurface(window);
+  if (surface == nullptr) return false;
+  window_surface = true;
+  // The window shows black when it opens.
+  SDL_FillRect(surface, nullptr, 0);
+  SDL_UpdateWindowSurface(window);
+  return true;
+}
+
+bool SdlBackend::State::OpenRenderer(std::string& error) {
+  // No vertical-blank wait: the platform paces frames on its own clock.
+  renderer = SDL_CreateRenderer(window, -1, 0);
+  if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+  if (!renderer) {
+    error = std::string("cannot create a renderer: ") + SDL_GetError();
+    return false;
+  }
+  // Letterboxes the frame when the display is not the frame's size.
+  SDL_RenderSetLogicalSize(renderer, width, height);
+  texture = CreateFrameTexture(renderer, TextureFormatFor(window), width, height);
+  if (!texture) {
+    error = std::string("cannot create a texture: ") + SDL_GetError();
+    return false;
+  }
+  // The display shows black when it opens.
+  SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+  SDL_RenderClear(renderer);
+  SDL_RenderPresent(renderer);
+  return true;
+}
+
+void SdlBackend::State::PresentOnSurface(const Canvas& canvas) {
+  if (surface != nullptr && canvas.Pixels() == surface->pixels) {
+    // Composed in place. A resize makes the update fail: the canvas then
+    // moves out, and the next frame finds the new surface.
+    if (SDL_UpdateWindowSurface(window) != 0) surface_lost = true;
+    return;
+  }
+  surface = SDL_GetWindowSurface(window);
+  surface_lost = false;
+  if (surface == nullptr) return;
+  CopyFrameTo(canvas, *surface);
+  SDL_UpdateWindowSurface(window);
+}
+
+void SdlBackend::State::PresentWithRenderer(const Canvas& canvas) {
+  if (!texture) return;
+  SDL_UpdateTexture(texture, nullptr, canvas.Pixels(), canvas.Width() * 4);
   // Only a letterboxed frame leaves bars to clear; otherwise the frame
   // covers every pixel.
   int output_w = 0;
   int output_h = 0;
-  if (SDL_GetRendererOutputSize(s.renderer, &output_w, &output_h) != 0 || output_w != s.width || output_h != s.height) {
-    SDL_RenderClear(s.renderer);
+  if (SDL_GetRendererOutputSize(renderer, &output_w, &output_h) != 0 || output_w != width || output_h != height) {
+    SDL_RenderClear(renderer);
   }
-  SDL_RenderCopy(s.renderer, s.texture, nullptr, nullptr);
-  SDL_RenderPresent(s.renderer);
+  SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+  SDL_RenderPresent(renderer);
+}
+
+void SdlBackend::Present(const Canvas& canvas) {
+  State& s = *state_;
+  if (canvas.Width() != s.width || canvas.Height() != s.height) return;
+  if (s.window_surface) {
+    s.PresentOnSurface(canvas);
+  } else {
+    s.PresentWithRenderer(canvas);
+  }
+}
+
+std::uint32_t* SdlBackend::FrameStorage() {
+  const State& s = *state_;
+  if (!s.window_surface || s.surface_lost || s.surface == nullptr) return nullptr;
+  const SDL_Surface& surface = *s.surface;
+  // The canvas's own layout, and nothing between the rows.
+  if (!TakesCanvasWords(surface.format->format) || SDL_MUSTLOCK(&surface) || surface.w != s.width ||
+      surface.h != s.height || surface.pitch != s.width * 4) {
+    return nullptr;
+  }
+  return static_cast<std::uint32_t*>(surface.pixels);
 }
 
 void SdlBackend::HideMousePointer() { SDL_ShowCursor(SDL_DISABLE); }
 
 void SdlBackend::PumpEvents(Keyboard& keyboard) {
-  if (!state_->video_up) return;
-  KeyDownOrigin& origin = state_->key_down_origin;
-  SDL_Event event;
-  while (SDL_PollEvent(&event)) {
-    switch (event.type) {
-      case SDL_SYSWMEVENT:
-        if (event.syswm.msg != nullptr) origin.WindowSystemEvent(*event.syswm.msg);
-        break;
-      case SDL_KEYDOWN:
-        // Keys are told apart by where they are, but named by what they
-        // stand for in the layout.
-        keyboard.KeyDown(event.key.keysym.scancode, VirtualKey(event.key.keysym.sym), origin.Classify(event.key));
-        break;
-      case SDL_KEYUP:
-        keyboard.KeyUp(event.key.keysym.scancode);
-        break;
-      case SDL_WINDOWEVENT:
-        if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED || event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
-          keyboard.FocusChanged();
-        }
-        break;
-      default:
-        // SDL_QUIT and the window's close request are ignored: only the
-        // games' own key ends them.
-        break;
-    }
+  State& s = *state_;
+  if (!s.video_up) return;
+  // Right after a wait every pump goes to the window system; between waits
+  // one a millisecond is enough, which spares the several key questions
+  // of one frame a read each.
+  const std::int64_t now = NowMicros();
+  if (!s.waited_since_pump && now - s.last_pump_us < State::kPumpIntervalMicros) return;
+  s.waited_since_pump = false;
+  s.last_pump_us = now;
+  // One pump takes in everything pending; polling would pump again for
+  // every event taken.
+  SDL_PumpEvents();
+  SDL_Event events[16];
+  int count = 0;
+  while ((count = SDL_PeepEvents(events, 16, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT)) > 0) {
+    for (int i = 0; i < count; ++i) s.HandleEvent(events[i], keyboard);
+  }
+}
+
+void SdlBackend::State::HandleEvent(const SDL_Event& event, Keyboard& keyboard) {
+  KeyDownOrigin& origin = key_down_origin;
+  switch (event.type) {
+    case SDL_SYSWMEVENT:
+      if (event.syswm.msg != nullptr) origin.WindowSystemEvent(*event.syswm.msg);
+      break;
+    case SDL_KEYDOWN:
+      // Keys are told apart by where they are, but named by what they
+      // stand for in the layout.
+      keyboard.KeyDown(event.key.keysym.scancode, VirtualKey(event.key.keysym.sym), origin.Classify(event.key));
+      break;
+    case SDL_KEYUP:
+      keyboard.KeyUp(event.key.keysym.scancode);
+      break;
+    case SDL_WINDOWEVENT:
+      if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED || event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+        keyboard.FocusChanged();
+      }
+      break;
+    default:
+      // SDL_QUIT and the window's close request are ignored: only the
+      // games' own key ends them.
+      break;
   }
 }
 
 void SdlBackend::WaitForInput(std::int64_t deadline) {
+  state_->waited_since_pump = true;
   if (!state_->video_up) {
     // No window, so no input can come.
     if (deadline != kNoDeadline) SleepUntilMicros(deadline);
@@ -331,6 +454,7 @@ std::int64_t SdlBackend::NowMicros() {
 }
 
 void SdlBackend::SleepUntilMicros(std::int64_t deadline) {
+  state_->waited_since_pump = true;
   timespec until{};
   until.tv_sec = static_cast<time_t>(deadline / 1'000'000);
   until.tv_nsec = static_cast<long>((deadline % 1'000'000) * 1000);

@@ -17,6 +17,7 @@ class SdlBackend final : public Backend {
 
   bool OpenDisplay(const DisplayMode& mode, std::string& error) override;
   void Present(const Canvas& canvas) override;
+  std::uint32_t* FrameStorage() override;
   void HideMousePointer() override;
   void PumpEvents(Keyboard& keyboard) override;
   void WaitForInput(std::int64_t deadline) override;

@@ -73,10 +73,6 @@ over_gone() {
 e2e_until 10 over_gone || fail "no new game after a key"
 e2e_running || fail "the game ended unexpectedly"
 
-# The game looks for Escape held at the top of a frame: hold it a moment.
-xdotool keydown --window "$win" Escape
-sleep 0.2
-xdotool keyup --window "$win" Escape 2>/dev/null || true  # the window may be gone already
-e2e_wait_exit 2
+e2e_arena_quit "$win"
 [ "$GAME_STATUS" = "0" ] || fail "Escape: exit status $GAME_STATUS (game output: $(cat "$E2E_TMP/game.err"))"
 echo "arena e2e passed"

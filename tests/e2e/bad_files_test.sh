@@ -89,7 +89,7 @@ e2e_answer_question n || fail "scroll with damaged sounds: N did not answer the 
 win="$(e2e_window "Corvane Application")"
 sleep 1
 e2e_running || fail "scroll with damaged sounds ended: $(cat "$E2E_TMP/game.err")"
-xdotool key --window "$win" Escape
+e2e_escape "$win"
 e2e_wait_exit 3
 [ "$GAME_STATUS" = "0" ] || fail "scroll with damaged sounds: Escape gave status $GAME_STATUS"
 echo "bad files e2e passed"

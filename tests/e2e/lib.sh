@@ -35,6 +35,7 @@ e2e_start_x() {
   # The server takes every cookie in its file, whatever display it names.
   : >"$E2E_TMP/server.auth"
   : >"$E2E_TMP/client.auth"
+  : >"$E2E_TMP/display"
   xauth -q -f "$E2E_TMP/server.auth" add :0 MIT-MAGIC-COOKIE-1 "$cookie" ||
     fail "xauth cannot write the server's cookie"
   Xvfb -displayfd 3 -auth "$E2E_TMP/server.auth" -screen 0 "$screen" -nolisten tcp \
@@ -170,4 +171,26 @@ e2e_size() { identify -format "%wx%h" "$1"; }
 e2e_keep() {
   mkdir -p "$E2E_BUILD/screenshots"
   cp "$1" "$E2E_BUILD/screenshots/$2.png"
+}
+
+# e2e_escape window: holds Escape there a moment (the arena looks for it
+# held at the top of a frame). The game may end, and its window go, before
+# the release is sent: a refused release is no fault.
+e2e_escape() {
+  xdotool keydown --window "$1" Escape
+  sleep 0.2
+  xdotool keyup --window "$1" Escape 2>/dev/null || true
+}
+
+# e2e_arena_quit window: ends the arena with Escape and sets GAME_STATUS as
+# e2e_wait_exit does. An enemy may end the game just before: the game-over
+# frame's pause swallows a key and its wait takes the next one, which starts
+# a new game whose first frame finds Escape still held.
+e2e_arena_quit() {
+  local try
+  for try in 1 2 3; do
+    e2e_escape "$1"
+    e2e_wait_exit 5
+    [ "$GAME_STATUS" = timeout ] || return 0
+  done
 }

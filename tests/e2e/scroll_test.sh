@@ -95,7 +95,7 @@ e2e_shot "$win" "$E2E_TMP/action.png"
 xdotool keyup --window "$win" space
 e2e_keep "$E2E_TMP/action.png" scroll
 
-xdotool key --window "$win" Escape
+e2e_escape "$win"
 e2e_wait_exit 3
 [ "$GAME_STATUS" = "0" ] || fail "Escape: exit status $GAME_STATUS ($(cat "$E2E_TMP/game.err"))"
 

@@ -13,12 +13,17 @@ fit_tool="$build/tests/e2e/e2e_sprite_fit"
 # mismatched background worst": the sprite placed where it fits best. A
 # shot or an enemy passing over the ship spoils a picture for a moment, a
 # fault of the drawing never: when pixels differ it looks twice more (with
-# the box relook_box, when set, for a ship that flies on meanwhile).
+# the box relook_box, when set, for a ship that flies on meanwhile). With
+# first_shot set, the first look is at that screenshot instead of a new one.
 sprite_fit() {
   local sprite="$1" name="$2" handle="$3" turns="$4" box="$5" look line
   shift 5
   for look in 1 2 3; do
-    e2e_shot "$win" "$E2E_TMP/$name.png"
+    if [ "$look" = 1 ] && [ -n "${first_shot:-}" ]; then
+      cp "$first_shot" "$E2E_TMP/$name.png"
+    else
+      e2e_shot "$win" "$E2E_TMP/$name.png"
+    fi
     convert "$E2E_TMP/$name.png" -alpha off -depth 8 "pam:$E2E_TMP/shot.pam"
     line="$("$fit_tool" "$sprite" "$E2E_TMP/shot.pam" "$handle" "$turns" "$box" "$@")"
     box="${relook_box:-$box}"
@@ -76,7 +81,7 @@ for attempt in $(seq 20); do
 done
 [ -n "$hard" ] || fail "scroll: the ship never stopped between pixels past the middle (last at $x, $y)"
 echo "scroll ship at ($x, $y): $pixels pixels as the sprite, worst off by $worst"
-xdotool key --window "$win" Escape
+e2e_escape "$win"
 e2e_wait_exit 10
 [ "$GAME_STATUS" = "0" ] || fail "scroll: Escape gave status $GAME_STATUS ($(cat "$E2E_TMP/game.err"))"
 
@@ -91,10 +96,19 @@ turns="$(seq -s, 0 3 357)"
 # 1.02 to at most 4 px a frame: the frames since the start key bound how far
 # it can be. A later game starts where the last one left it: search it all.
 relook_box=0,0,800,600
-box=0,0,800,600
+# reach_box started_ns: the box around the start that a ship whose game
+# began at started_ns can have reached by now, counting 10 frames more.
+reach_box() {
+  awk -v ns=$(($(date +%s%N) - $1)) 'BEGIN {
+    frames = int(ns / 1e9 * 60) + 10; speed = 1; reach = 4
+    for (i = 0; i < frames; ++i) { speed = speed * 1.02; if (speed > 4) speed = 4; reach += speed }
+    reach = int(reach); print 400 - reach "," 300 - reach "," 400 + reach "," 300 + reach }'
+}
+# game_over shot: whether the shot shows the game-over text.
+game_over() { [ "$(e2e_white_count "$1" 64 16 360 300)" -gt 30 ]; }
 most_turned=0
 checked=""
-for attempt in 1 2 3 4; do
+for attempt in 1 2 3 4 5; do
   started="$(date +%s%N)"
   xdotool key --window "$win" a
   sleep 0.2
@@ -104,23 +118,18 @@ for attempt in 1 2 3 4; do
   most_turned=$((most_turned + 3 * (($(date +%s%N) - held) * 60 / 1000000000 + 2)))
   sleep 0.1
   e2e_shot "$win" "$E2E_TMP/arena.png"
-  if [ "$attempt" = 1 ]; then
-    box="$(awk -v ns=$(($(date +%s%N) - started)) 'BEGIN {
-      frames = int(ns / 1e9 * 60) + 10; speed = 1; reach = 4
-      for (i = 0; i < frames; ++i) { speed = speed * 1.02; if (speed > 4) speed = 4; reach += speed }
-      reach = int(reach); print 400 - reach "," 300 - reach "," 400 + reach "," 300 + reach }')"
-  fi
+  # Taken after the shot: a busy machine may spend seconds on the commands
+  # before it, while the game plays on.
+  if [ "$attempt" = 1 ]; then box="$(reach_box "$started")"; else box=0,0,800,600; fi
   # An enemy that reached the ship covers part of it: play again.
-  if [ "$(e2e_white_count "$E2E_TMP/arena.png" 64 16 360 300)" -gt 30 ]; then
-    box=0,0,800,600
-    continue
-  fi
+  game_over "$E2E_TMP/arena.png" && continue
   read -r x y turn pixels mismatched background worst \
-    <<<"$(sprite_fit "$E2E_TMP/player.pam" arena centre "$turns" "$box" 32,32,32)"
+    <<<"$(first_shot="$E2E_TMP/arena.png" sprite_fit "$E2E_TMP/player.pam" arena-fit centre "$turns" "$box" 32,32,32)"
+  # The enemy may reach it while the fit looks again.
+  [ "$mismatched" = 0 ] || ! game_over "$E2E_TMP/arena-fit.png" || continue
   [ "$pixels" -ge 200 ] || fail "arena: the ship is not in the picture (best fit at $x, $y covers $pixels pixels)"
   # A ship partly out of the window shows too little of itself: again.
   if awk -v x="$x" -v y="$y" 'BEGIN { exit !(x < 24 || x > 776 || y < 24 || y > 576) }'; then
-    box=0,0,800,600
     continue
   fi
   [ $((turn % 90)) != 0 ] || fail "arena: the ship was not turned (heading $turn)"
@@ -137,7 +146,6 @@ for attempt in 1 2 3 4; do
 done
 [ -n "$checked" ] || fail "arena: every game ended before the turned ship could be seen"
 echo "arena ship at ($x, $y) turned $turn: $pixels pixels as the sprite, worst off by $worst"
-xdotool keydown --window "$win" Escape sleep 0.2 keyup --window "$win" Escape 2>/dev/null || true
-e2e_wait_exit 10
+e2e_arena_quit "$win"
 [ "$GAME_STATUS" = "0" ] || fail "arena: Escape gave status $GAME_STATUS ($(cat "$E2E_TMP/game.err"))"
 echo "sprites e2e passed"
