@@ -53,6 +53,14 @@ std::string FirstPixelOtherThan(const Canvas& canvas, std::uint32_t argb) {
 constexpr std::uint32_t kGrey = 0xFF202020u;  // SetClearColor(32, 32, 32)
 constexpr std::uint32_t kBlue = 0xFF000080u;  // SetClearColor(0, 0, 128)
 
+// A canvas of that size cleared to kGrey.
+Canvas GreyCanvas(int width, int height) {
+  Canvas canvas(width, height);
+  canvas.SetClearColor(32, 32, 32);
+  canvas.Clear();
+  return canvas;
+}
+
 struct Scene {
   const char* name;
   std::function<void(Canvas&)> draw;
@@ -63,9 +71,7 @@ void PrintTo(const Scene& scene, std::ostream* out) { *out << scene.name; }
 class ClearAfter : public ::testing::TestWithParam<Scene> {};
 
 TEST_P(ClearAfter, LeavesOnlyTheClearColour) {
-  Canvas canvas(200, 150);
-  canvas.SetClearColor(32, 32, 32);
-  canvas.Clear();
+  Canvas canvas = GreyCanvas(200, 150);
   ASSERT_EQ(FirstPixelOtherThan(canvas, kGrey), "");
   // Twice, so that a clear that follows a partial one is checked too.
   for (int round = 0; round < 2; ++round) {
@@ -134,9 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<Scene>& scene) { return std::string(scene.param.name); });
 
 TEST(Clear, FillsTheWholeCanvasWithANewColour) {
-  Canvas canvas(64, 48);
-  canvas.SetClearColor(32, 32, 32);
-  canvas.Clear();
+  Canvas canvas = GreyCanvas(64, 48);
   canvas.DrawImage(kSmall, 10.0f, 10.0f, 0);
   canvas.SetClearColor(0, 0, 128);
   canvas.Clear();
@@ -144,18 +148,14 @@ TEST(Clear, FillsTheWholeCanvasWithANewColour) {
 }
 
 TEST(Clear, AfterAResizeFillsEverything) {
-  Canvas canvas(40, 30);
-  canvas.SetClearColor(32, 32, 32);
-  canvas.Clear();
+  Canvas canvas = GreyCanvas(40, 30);
   canvas.Resize(70, 50);  // black again
   canvas.Clear();
   EXPECT_EQ(FirstPixelOtherThan(canvas, kGrey), "");
 }
 
 TEST(Clear, AfterMovingIntoLentWordsAndBack) {
-  Canvas canvas(40, 30);
-  canvas.SetClearColor(32, 32, 32);
-  canvas.Clear();
+  Canvas canvas = GreyCanvas(40, 30);
   // Memory that a display lends may hold anything until the canvas moves in.
   std::vector<std::uint32_t> lent(40 * 30, 0xFF00FF00u);
   canvas.DrawInto(lent.data());
