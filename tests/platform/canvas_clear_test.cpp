@@ -8,6 +8,7 @@
 #include <functional>
 #include <ostream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -43,7 +44,11 @@ std::string FirstPixelOtherThan(const Canvas& canvas, std::uint32_t argb) {
   for (int y = 0; y < canvas.Height(); ++y) {
     for (int x = 0; x < canvas.Width(); ++x) {
       if (canvas.PixelAt(x, y) != argb) {
-        return "(" + std::to_string(x) + ", " + std::to_string(y) + ") = " + std::to_string(canvas.PixelAt(x, y));
+        // A stream, not a chain of concatenations: GCC 12 warns falsely of
+        // overlapping copies in those at -O2.
+        std::ostringstream where;
+        where << "(" << x << ", " << y << ") = " << std::hex << canvas.PixelAt(x, y);
+        return where.str();
       }
     }
   }
