@@ -307,54 +307,68 @@ MixTint MixTintOf(const Tint& tint) {
 using Mix = __m128i;
 
 struct PairWeights {
-  __m128i top, bottom;  // (w00, w10) and (w01, w11) in every pair of 16-bit lanes
+  __m128i left, right;  // (w00, w01) and (w10, w11) in every pair of 16-bit lanes
 };
 
-inline PairWeights PairsOf(const Weights& w) {
-  return PairWeights{_mm_set1_epi32(static_cast<int>(static_cast<std::uint32_t>(w.w00) |
-                                                     (static_cast<std::uint32_t>(w.w10) << 16))),
-                     _mm_set1_epi32(static_cast<int>(static_cast<std::uint32_t>(w.w01) |
-                                                     (static_cast<std::uint32_t>(w.w11) << 16)))};
+inline __m128i PairLanes(std::int32_t low, std::int32_t high) {
+  return _mm_set1_epi32(static_cast<int>(static_cast<std::uint32_t>(low) | (static_cast<std::uint32_t>(high) << 16)));
 }
 
+inline PairWeights PairsOf(const Weights& w) { return PairWeights{PairLanes(w.w00, w.w01), PairLanes(w.w10, w.w11)}; }
+
 inline __m128i LoadLanes(const std::int16_t* lanes) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(lanes)); }
+
+inline bool Transparent(__m128i top, __m128i bottom) {
+  return _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(top, bottom), _mm_setzero_si128())) == 0xFFFF;
+}
+
+// Interleaving the two rows pairs each texel with the one below it, (b00,
+// b01, g00, g01, ...), so one multiply-add weighs a column of the quad. The
+// sums are exact integers, so their order does not matter.
+inline __m128i MixLanes(__m128i top, __m128i bottom, __m128i left, __m128i right) {
+  return _mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(top, bottom), left),
+                       _mm_madd_epi16(_mm_unpackhi_epi16(top, bottom), right));
+}
 
 // False, leaving `mix` alone, when all four texels are transparent.
 inline bool MixQuad(const std::int16_t* top, const std::int16_t* bottom, const PairWeights& w, Mix& mix) {
   const __m128i t = LoadLanes(top);
   const __m128i b = LoadLanes(bottom);
-  const __m128i zero = _mm_setzero_si128();
-  if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(t, b), zero)) == 0xFFFF) {
+  if (Transparent(t, b)) {
     return false;
   }
-  // (r00, r10, g00, g10, ...): one multiply-add weighs a texel pair.
-  const __m128i top_pairs = _mm_unpacklo_epi16(t, _mm_srli_si128(t, 8));
-  const __m128i bottom_pairs = _mm_unpacklo_epi16(b, _mm_srli_si128(b, 8));
-  mix = _mm_add_epi32(_mm_madd_epi16(top_pairs, w.top), _mm_madd_epi16(bottom_pairs, w.bottom));
+  mix = MixLanes(t, b, w.left, w.right);
   return true;
 }
 
 inline std::int32_t MixAlpha(const Mix& mix) { return _mm_cvtsi128_si32(_mm_shuffle_epi32(mix, 0xFF)); }
 
-// Float lanes b, g, r (and x) to an opaque ARGB word, each truncated and
-// held to 0..255.
-inline std::uint32_t PackLanes(__m128 lanes) {
-  __m128i v = _mm_cvttps_epi32(lanes);
+// Truncated lanes b, g, r (and x) to an opaque ARGB word, each held to
+// 0..255.
+inline std::uint32_t PackTruncated(__m128i v) {
   v = _mm_packs_epi32(v, v);
   v = _mm_packus_epi16(v, v);
   return (static_cast<std::uint32_t>(_mm_cvtsi128_si32(v)) & 0xFFFFFFu) | kOpaqueBlack;
 }
 
-// src * tint + dst * (1 - a), rounded once. A zero mix gives dst exactly.
-inline std::uint32_t BlendMix(const Mix& mix, std::uint32_t old, const MixTint& tint) {
+inline std::uint32_t PackLanes(__m128 lanes) { return PackTruncated(_mm_cvttps_epi32(lanes)); }
+
+// src * tint + dst * (1 - a) in float lanes, truncated: `below` holds the
+// pixel's b, g, r, a, `scaled` the tint times kMixScale (0 for alpha, whose
+// lane is not kept).
+inline __m128i BlendedLanes(const Mix& mix, __m128 below, __m128 scaled) {
   const __m128 m = _mm_cvtepi32_ps(mix);
   const __m128 keep = _mm_sub_ps(_mm_set1_ps(1.0f), _mm_mul_ps(_mm_shuffle_ps(m, m, 0xFF), _mm_set1_ps(kMixScale)));
+  return _mm_cvttps_epi32(_mm_add_ps(_mm_add_ps(_mm_mul_ps(m, scaled), _mm_mul_ps(below, keep)), _mm_set1_ps(0.5f)));
+}
+
+inline __m128 ScaledTint(const MixTint& tint) { return _mm_setr_ps(tint.scaled[0], tint.scaled[1], tint.scaled[2], 0.0f); }
+
+// src * tint + dst * (1 - a), rounded once. A zero mix gives dst exactly.
+inline std::uint32_t BlendMix(const Mix& mix, std::uint32_t old, const MixTint& tint) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i bgra = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(old)), zero), zero);
-  const __m128 below = _mm_cvtepi32_ps(bgra);
-  const __m128 scaled = _mm_setr_ps(tint.scaled[0], tint.scaled[1], tint.scaled[2], 0.0f);
-  const __m128 out = _mm_add_ps(_mm_add_ps(_mm_mul_ps(m, scaled), _mm_mul_ps(below, keep)), _mm_set1_ps(0.5f));
-  return PackLanes(out);
+  return PackTruncated(BlendedLanes(mix, _mm_cvtepi32_ps(bgra), ScaledTint(tint)));
 }
 
 // The straight colour of a mix times the tint, rounded once.
@@ -380,8 +394,9 @@ inline bool MixQuad(const std::int16_t* top, const std::int16_t* bottom, const P
   if (any == 0) {
     return false;
   }
+  // Column by column, as the SSE2 multiply-adds pair them.
   for (int c = 0; c < 4; ++c) {
-    mix.lane[c] = top[c] * w.w00 + top[4 + c] * w.w10 + bottom[c] * w.w01 + bottom[4 + c] * w.w11;
+    mix.lane[c] = (top[c] * w.w00 + bottom[c] * w.w01) + (top[4 + c] * w.w10 + bottom[4 + c] * w.w11);
   }
   return true;
 }
@@ -419,6 +434,208 @@ inline std::uint32_t StraightOfMix(const Mix& mix, const MixTint& tint) {
 }
 
 #endif
+
+// A turned span's sample positions in 32.32 fixed point: the first pixel's
+// and the step from one pixel to the next. Stepping needs no per-pixel
+// expression; coverage does, and the span already holds it.
+struct TurnedWalk {
+  std::int64_t x, y;
+  std::int64_t step_x, step_y;
+  int last_i, last_j;  // the last texel column and row of the view
+};
+
+// The sample at a stepped position. Covered centres lie inside the
+// picture, so the quad starts in [-1, size - 1]; the clamp only guards the
+// padded table against a stepping error at an edge.
+inline Bilinear TurnedSample(std::int64_t x, std::int64_t y, int last_i, int last_j) {
+  return Bilinear{std::clamp(static_cast<int>(x >> 32) - 1, -1, last_i),
+                  std::clamp(static_cast<int>(y >> 32) - 1, -1, last_j),
+                  static_cast<std::uint32_t>((x >> 20) & (kWhole - 1)),
+                  static_cast<std::uint32_t>((y >> 20) & (kWhole - 1))};
+}
+
+// Alpha-blends the filtered samples of `count` pixels from the walk's
+// first, one pixel at a time. A wholly transparent quad leaves its pixel as
+// it is, unread.
+void BlendTurnedEach(std::uint32_t* dst, int count, const Texels& texels, TurnedWalk walk, const MixTint& tint) {
+  for (int k = 0; k < count; ++k) {
+    const Bilinear at = TurnedSample(walk.x, walk.y, walk.last_i, walk.last_j);
+    walk.x += walk.step_x;
+    walk.y += walk.step_y;
+    const std::int16_t* top = texels.Wide(at.i, at.j);
+    Mix mix;
+    if (MixQuad(top, top + texels.wide_stride, PairsOf(WeightsOf(at.fx, at.fy)), mix)) {
+      dst[k] = BlendMix(mix, dst[k], tint);
+    }
+  }
+}
+
+#if defined(PLATFORM_SAMPLER_SSE2)
+
+// Four pixels a step: positions stepped in 64-bit lanes, the four quads'
+// texel offsets and weights worked out side by side in 32-bit lanes, one
+// blend pass and one store for the four. Every pixel gets the arithmetic of
+// BlendTurnedEach lane for lane (exact integers, then the same float
+// operations in the same order), so the pixels are the same bit for bit.
+// The offsets are formed in 16-bit lanes; tables too wide or tall for that
+// take BlendTurnedEach.
+class TurnedBlender {
+ public:
+  static constexpr int kGroup = 4;
+
+  TurnedBlender(const Texels& texels, const MixTint& tint, int last_i, int last_j)
+      : wide_(texels.wide),
+        wide_stride_(texels.wide_stride),
+        usable_(texels.wide_stride <= 32767 && last_i < 32767 && last_j < 32767),
+        last_texel_(_mm_setr_epi16(Lane(last_i), Lane(last_i), Lane(last_i), Lane(last_i), Lane(last_j), Lane(last_j),
+                                   Lane(last_j), Lane(last_j))),
+        offset_factors_(PairLanes(4, static_cast<std::int32_t>(texels.wide_stride))),
+        scaled_(ScaledTint(tint)) {}
+
+  bool Usable() const { return usable_; }
+
+  void Blend(std::uint32_t* dst, int count, const TurnedWalk& walk) const {
+    // Pixels k and k + 1 in one register, k + 2 and k + 3 in the other.
+    __m128i x01 = _mm_set_epi64x(walk.x + walk.step_x, walk.x);
+    __m128i x23 = _mm_add_epi64(x01, _mm_set1_epi64x(2 * walk.step_x));
+    __m128i y01 = _mm_set_epi64x(walk.y + walk.step_y, walk.y);
+    __m128i y23 = _mm_add_epi64(y01, _mm_set1_epi64x(2 * walk.step_y));
+    const __m128i step_x = _mm_set1_epi64x(kGroup * walk.step_x);
+    const __m128i step_y = _mm_set1_epi64x(kGroup * walk.step_y);
+    for (int k = 0; k < count; k += kGroup) {
+      // x >> 20 fits 32 bits in any table this takes, and its low 32 bits
+      // are bits 20..51 of x whichever way the shift fills.
+      const __m128i qx = LowHalves(_mm_srli_epi64(x01, 20), _mm_srli_epi64(x23, 20));
+      const __m128i qy = LowHalves(_mm_srli_epi64(y01, 20), _mm_srli_epi64(y23, 20));
+      x01 = _mm_add_epi64(x01, step_x);
+      x23 = _mm_add_epi64(x23, step_x);
+      y01 = _mm_add_epi64(y01, step_y);
+      y23 = _mm_add_epi64(y23, step_y);
+      const int pixels = std::min(kGroup, count - k);
+      BlendGroup(dst + k, pixels, qx, qy);
+    }
+  }
+
+ private:
+  static std::int16_t Lane(int value) { return static_cast<std::int16_t>(value); }
+
+  // The low 32 bits of each 64-bit lane of a and b: a0, a1, b0, b1.
+  static __m128i LowHalves(__m128i a, __m128i b) {
+    return _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(a), _mm_castsi128_ps(b), _MM_SHUFFLE(2, 0, 2, 0)));
+  }
+
+  // The mix of lane kLane's quad; `any` gathers its texels, which are all
+  // transparent where it is zero.
+  template <int kLane>
+  __m128i MixOfLane(const std::int32_t* offsets, __m128i left, __m128i right, __m128i& any) const {
+    const std::int16_t* top = wide_ + offsets[kLane];
+    const __m128i t = LoadLanes(top);
+    const __m128i b = LoadLanes(top + wide_stride_);
+    any = _mm_or_si128(t, b);
+    return MixLanes(t, b, _mm_shuffle_epi32(left, kLane * 0x55), _mm_shuffle_epi32(right, kLane * 0x55));
+  }
+
+  // `pixels` (1 to 4) pixels at positions qx, qy in 1/4096 of a texel.
+  void BlendGroup(std::uint32_t* dst, int pixels, __m128i qx, __m128i qy) const {
+    const __m128i one = _mm_set1_epi32(1);
+    // Quad corners, saturated to 16 bits and then clamped as TurnedSample
+    // clamps (the saturation cannot pass a clamp bound).
+    const __m128i corners = _mm_packs_epi32(_mm_sub_epi32(_mm_srai_epi32(qx, kFractionBits), one),
+                                            _mm_sub_epi32(_mm_srai_epi32(qy, kFractionBits), one));
+    const __m128i clamped = _mm_min_epi16(_mm_max_epi16(corners, _mm_set1_epi16(-1)), last_texel_);
+    alignas(16) std::int32_t offsets[kGroup];
+    _mm_store_si128(reinterpret_cast<__m128i*>(offsets),
+                    _mm_madd_epi16(_mm_unpacklo_epi16(clamped, _mm_srli_si128(clamped, 8)), offset_factors_));
+    // WeightsOf in four lanes; fx * fy as a multiply-add of (fx, 0) by (fy, 0).
+    const __m128i fraction = _mm_set1_epi32(kWhole - 1);
+    const __m128i fx = _mm_and_si128(qx, fraction);
+    const __m128i fy = _mm_and_si128(qy, fraction);
+    const __m128i w11 =
+        _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(fx, fy), _mm_set1_epi32(kWhole / 2)), kFractionBits);
+    const __m128i w00 = _mm_sub_epi32(_mm_sub_epi32(_mm_add_epi32(_mm_set1_epi32(kWhole), w11), fx), fy);
+    const __m128i left = _mm_or_si128(w00, _mm_slli_epi32(_mm_sub_epi32(fy, w11), 16));
+    const __m128i right = _mm_or_si128(_mm_sub_epi32(fx, w11), _mm_slli_epi32(w11, 16));
+
+    __m128i any0, any1, any2, any3;
+    const __m128i mix0 = MixOfLane<0>(offsets, left, right, any0);
+    const __m128i mix1 = MixOfLane<1>(offsets, left, right, any1);
+    const __m128i mix2 = MixOfLane<2>(offsets, left, right, any2);
+    const __m128i mix3 = MixOfLane<3>(offsets, left, right, any3);
+    // Saturating packs keep a lane nonzero exactly when it was: 32-bit lane
+    // k of `lit` is zero where quad k is wholly transparent.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i lit = _mm_packs_epi16(_mm_packs_epi32(any0, any1), _mm_packs_epi32(any2, any3));
+    const __m128i kept = _mm_cmpeq_epi32(lit, zero);
+    const int past_span = (0xF << pixels) & 0xF;  // lanes past the span are not written
+    if ((_mm_movemask_ps(_mm_castsi128_ps(kept)) | past_span) == 0xF) {
+      return;  // a transparent corner: nothing read, nothing written
+    }
+    alignas(16) std::uint32_t short_run[kGroup] = {0, 0, 0, 0};
+    std::uint32_t* out = dst;
+    if (pixels < kGroup) {
+      std::copy(dst, dst + pixels, short_run);
+      out = short_run;
+    }
+    const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out));
+    const __m128i low = _mm_unpacklo_epi8(old, zero);
+    const __m128i high = _mm_unpackhi_epi8(old, zero);
+    const __m128i v0 = BlendedLanes(mix0, _mm_cvtepi32_ps(_mm_unpacklo_epi16(low, zero)), scaled_);
+    const __m128i v1 = BlendedLanes(mix1, _mm_cvtepi32_ps(_mm_unpackhi_epi16(low, zero)), scaled_);
+    const __m128i v2 = BlendedLanes(mix2, _mm_cvtepi32_ps(_mm_unpacklo_epi16(high, zero)), scaled_);
+    const __m128i v3 = BlendedLanes(mix3, _mm_cvtepi32_ps(_mm_unpackhi_epi16(high, zero)), scaled_);
+    const __m128i blended = _mm_or_si128(_mm_packus_epi16(_mm_packs_epi32(v0, v1), _mm_packs_epi32(v2, v3)),
+                                         _mm_set1_epi32(static_cast<int>(kOpaqueBlack)));
+    // A transparent quad's pixel stays as it was, alpha included.
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                     _mm_or_si128(_mm_and_si128(kept, old), _mm_andnot_si128(kept, blended)));
+    if (pixels < kGroup) {
+      std::copy(short_run, short_run + pixels, dst);
+    }
+  }
+
+  const std::int16_t* wide_;
+  std::ptrdiff_t wide_stride_;
+  bool usable_;
+  __m128i last_texel_;
+  __m128i offset_factors_;
+  __m128 scaled_;
+};
+
+#endif
+
+// Alpha-blends the filtered samples of turned spans: four pixels a step
+// where SSE2 can, one at a time elsewhere.
+class TurnedSpans {
+ public:
+  TurnedSpans(const Texels& texels, const MixTint& tint, int last_i, int last_j)
+      : texels_(texels),
+        tint_(tint)
+#if defined(PLATFORM_SAMPLER_SSE2)
+        ,
+        fours_(texels, tint, last_i, last_j)
+#endif
+  {
+    static_cast<void>(last_i);
+    static_cast<void>(last_j);
+  }
+
+  void Blend(std::uint32_t* dst, int count, const TurnedWalk& walk) const {
+#if defined(PLATFORM_SAMPLER_SSE2)
+    if (fours_.Usable()) {
+      fours_.Blend(dst, count, walk);
+      return;
+    }
+#endif
+    BlendTurnedEach(dst, count, texels_, walk, tint_);
+  }
+
+ private:
+  const Texels& texels_;
+  const MixTint& tint_;
+#if defined(PLATFORM_SAMPLER_SSE2)
+  TurnedBlender fours_;
+#endif
+};
 
 // The word mask blending writes for a mix: its straight colour times the
 // tint with the top bit set where the mixed alpha reaches 127.5 levels,
@@ -740,27 +957,24 @@ void DrawTransformed(const Target& target, const InverseMap& map, const Box& box
   // span already holds it.
   const std::int64_t step_x = std::llround(ux * 4294967296.0);
   const std::int64_t step_y = std::llround(uy * 4294967296.0);
+  const TurnedSpans turned(local_texels, mix_tint, last_i, last_j);
   ForEachSpan(map, box, texels.width, texels.height, [&](int py, int first, int end, double rx, double ry) {
     std::uint32_t* row = target.pixels + static_cast<std::size_t>(py) * target.width;
     if (filtered) {
-      std::int64_t qx = FixedPoint32(rx + first * ux);
-      std::int64_t qy = FixedPoint32(ry + first * uy);
+      TurnedWalk walk{FixedPoint32(rx + first * ux), FixedPoint32(ry + first * uy), step_x, step_y, last_i, last_j};
+      if constexpr (kMode == BlendMode::Alpha) {
+        turned.Blend(row + first, end - first, walk);
+        return;
+      }
       for (int px = first; px < end; px += kChunk) {
         const int count = std::min(kChunk, end - px);
         WriteFiltered<kMode>(
             row + px, local_texels, count,
             [&](int) {  // asked for k = 0, 1, ... in turn
-              const std::int64_t x = qx;
-              const std::int64_t y = qy;
-              qx += step_x;
-              qy += step_y;
-              // Covered centres lie inside the picture, so the quad starts
-              // in [-1, size - 1]; the clamp only guards the padded table
-              // against a stepping error at an edge.
-              return Bilinear{std::clamp(static_cast<int>(x >> 32) - 1, -1, last_i),
-                              std::clamp(static_cast<int>(y >> 32) - 1, -1, last_j),
-                              static_cast<std::uint32_t>((x >> 20) & (kWhole - 1)),
-                              static_cast<std::uint32_t>((y >> 20) & (kWhole - 1))};
+              const Bilinear at = TurnedSample(walk.x, walk.y, last_i, last_j);
+              walk.x += step_x;
+              walk.y += step_y;
+              return at;
             },
             [](const Bilinear& at) { return PairsOf(WeightsOf(at.fx, at.fy)); }, local_tint, mix_tint);
       }
