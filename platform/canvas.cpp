@@ -435,11 +435,10 @@ inline std::uint32_t StraightOfMix(const Mix& mix, const MixTint& tint) {
 
 #endif
 
-// A turned span's sample positions in 32.32 fixed point: the first pixel's
-// and the step from one pixel to the next. Stepping needs no per-pixel
-// expression; coverage does, and the span already holds it.
-struct TurnedWalk {
-  std::int64_t x, y;
+// How a turned draw's sample positions, in 32.32 fixed point, step from
+// one pixel to the next along a row. Stepping needs no per-pixel
+// expression; coverage does, and the spans already hold it.
+struct TurnedSteps {
   std::int64_t step_x, step_y;
   int last_i, last_j;  // the last texel column and row of the view
 };
@@ -454,14 +453,15 @@ inline Bilinear TurnedSample(std::int64_t x, std::int64_t y, int last_i, int las
                   static_cast<std::uint32_t>((y >> 20) & (kWhole - 1))};
 }
 
-// Alpha-blends the filtered samples of `count` pixels from the walk's
-// first, one pixel at a time. A wholly transparent quad leaves its pixel as
-// it is, unread.
-void BlendTurnedEach(std::uint32_t* dst, int count, const Texels& texels, TurnedWalk walk, const MixTint& tint) {
+// Alpha-blends the filtered samples of `count` pixels from position (x, y),
+// one pixel at a time. A wholly transparent quad leaves its pixel as it is,
+// unread.
+void BlendTurnedEach(std::uint32_t* dst, int count, const Texels& texels, std::int64_t x, std::int64_t y,
+                     const TurnedSteps& steps, const MixTint& tint) {
   for (int k = 0; k < count; ++k) {
-    const Bilinear at = TurnedSample(walk.x, walk.y, walk.last_i, walk.last_j);
-    walk.x += walk.step_x;
-    walk.y += walk.step_y;
+    const Bilinear at = TurnedSample(x, y, steps.last_i, steps.last_j);
+    x += steps.step_x;
+    y += steps.step_y;
     const std::int16_t* top = texels.Wide(at.i, at.j);
     Mix mix;
     if (MixQuad(top, top + texels.wide_stride, PairsOf(WeightsOf(at.fx, at.fy)), mix)) {
@@ -483,25 +483,28 @@ class TurnedBlender {
  public:
   static constexpr int kGroup = 4;
 
-  TurnedBlender(const Texels& texels, const MixTint& tint, int last_i, int last_j)
-      : wide_(texels.wide),
+  TurnedBlender(const Texels& texels, const MixTint& tint, const TurnedSteps& steps)
+      : x_steps_(Steps(steps.step_x)),
+        y_steps_(Steps(steps.step_y)),
+        wide_(texels.wide),
         wide_stride_(texels.wide_stride),
-        usable_(texels.wide_stride <= 32767 && last_i < 32767 && last_j < 32767),
-        last_texel_(_mm_setr_epi16(Lane(last_i), Lane(last_i), Lane(last_i), Lane(last_i), Lane(last_j), Lane(last_j),
-                                   Lane(last_j), Lane(last_j))),
+        usable_(texels.wide_stride <= 32767 && steps.last_i < 32767 && steps.last_j < 32767),
+        last_texel_(_mm_setr_epi16(Lane(steps.last_i), Lane(steps.last_i), Lane(steps.last_i), Lane(steps.last_i),
+                                   Lane(steps.last_j), Lane(steps.last_j), Lane(steps.last_j), Lane(steps.last_j))),
         offset_factors_(PairLanes(4, static_cast<std::int32_t>(texels.wide_stride))),
         scaled_(ScaledTint(tint)) {}
 
   bool Usable() const { return usable_; }
 
-  void Blend(std::uint32_t* dst, int count, const TurnedWalk& walk) const {
+  // The span from position (x, y), stepping as `steps` said.
+  void Blend(std::uint32_t* dst, int count, std::int64_t x, std::int64_t y) const {
     // Pixels k and k + 1 in one register, k + 2 and k + 3 in the other.
-    __m128i x01 = _mm_set_epi64x(walk.x + walk.step_x, walk.x);
-    __m128i x23 = _mm_add_epi64(x01, _mm_set1_epi64x(2 * walk.step_x));
-    __m128i y01 = _mm_set_epi64x(walk.y + walk.step_y, walk.y);
-    __m128i y23 = _mm_add_epi64(y01, _mm_set1_epi64x(2 * walk.step_y));
-    const __m128i step_x = _mm_set1_epi64x(kGroup * walk.step_x);
-    const __m128i step_y = _mm_set1_epi64x(kGroup * walk.step_y);
+    __m128i x01 = _mm_add_epi64(_mm_set1_epi64x(x), x_steps_.first);
+    __m128i x23 = _mm_add_epi64(x01, x_steps_.pair);
+    __m128i y01 = _mm_add_epi64(_mm_set1_epi64x(y), y_steps_.first);
+    __m128i y23 = _mm_add_epi64(y01, y_steps_.pair);
+    const __m128i step_x = x_steps_.group;
+    const __m128i step_y = y_steps_.group;
     for (int k = 0; k < count; k += kGroup) {
       // x >> 20 fits 32 bits in any table this takes, and its low 32 bits
       // are bits 20..51 of x whichever way the shift fills.
@@ -519,20 +522,30 @@ class TurnedBlender {
  private:
   static std::int16_t Lane(int value) { return static_cast<std::int16_t>(value); }
 
+  // One axis's steps in 64-bit lanes: to the first two pixels (0 and one
+  // step), from those to the next two, and from one group to the next.
+  struct LaneSteps {
+    __m128i first, pair, group;
+  };
+  static LaneSteps Steps(std::int64_t step) {
+    return LaneSteps{_mm_set_epi64x(step, 0), _mm_set1_epi64x(2 * step), _mm_set1_epi64x(kGroup * step)};
+  }
+
   // The low 32 bits of each 64-bit lane of a and b: a0, a1, b0, b1.
   static __m128i LowHalves(__m128i a, __m128i b) {
     return _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(a), _mm_castsi128_ps(b), _MM_SHUFFLE(2, 0, 2, 0)));
   }
 
-  // The mix of lane kLane's quad; `any` gathers its texels, which are all
-  // transparent where it is zero.
+  // The two texel rows of each lane's quad, the first texel pair of each at
+  // the lane's offset.
+  struct Quads {
+    __m128i top[kGroup], bottom[kGroup];
+  };
+
   template <int kLane>
-  __m128i MixOfLane(const std::int32_t* offsets, __m128i left, __m128i right, __m128i& any) const {
-    const std::int16_t* top = wide_ + offsets[kLane];
-    const __m128i t = LoadLanes(top);
-    const __m128i b = LoadLanes(top + wide_stride_);
-    any = _mm_or_si128(t, b);
-    return MixLanes(t, b, _mm_shuffle_epi32(left, kLane * 0x55), _mm_shuffle_epi32(right, kLane * 0x55));
+  __m128i MixOfLane(const Quads& quads, __m128i left, __m128i right) const {
+    return MixLanes(quads.top[kLane], quads.bottom[kLane], _mm_shuffle_epi32(left, kLane * 0x55),
+                    _mm_shuffle_epi32(right, kLane * 0x55));
   }
 
   // `pixels` (1 to 4) pixels at positions qx, qy in 1/4096 of a texel.
@@ -546,6 +559,23 @@ class TurnedBlender {
     alignas(16) std::int32_t offsets[kGroup];
     _mm_store_si128(reinterpret_cast<__m128i*>(offsets),
                     _mm_madd_epi16(_mm_unpacklo_epi16(clamped, _mm_srli_si128(clamped, 8)), offset_factors_));
+    Quads quads;
+    for (int lane = 0; lane < kGroup; ++lane) {
+      const std::int16_t* top = wide_ + offsets[lane];
+      quads.top[lane] = LoadLanes(top);
+      quads.bottom[lane] = LoadLanes(top + wide_stride_);
+    }
+    // Saturating packs keep a lane nonzero exactly when it was: 32-bit lane
+    // k of `lit` is zero where quad k is wholly transparent.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i lit = _mm_packs_epi16(
+        _mm_packs_epi32(_mm_or_si128(quads.top[0], quads.bottom[0]), _mm_or_si128(quads.top[1], quads.bottom[1])),
+        _mm_packs_epi32(_mm_or_si128(quads.top[2], quads.bottom[2]), _mm_or_si128(quads.top[3], quads.bottom[3])));
+    const __m128i kept = _mm_cmpeq_epi32(lit, zero);
+    const int past_span = (0xF << pixels) & 0xF;  // lanes past the span are not written
+    if ((_mm_movemask_ps(_mm_castsi128_ps(kept)) | past_span) == 0xF) {
+      return;  // a transparent corner: nothing read, nothing written
+    }
     // WeightsOf in four lanes; fx * fy as a multiply-add of (fx, 0) by (fy, 0).
     const __m128i fraction = _mm_set1_epi32(kWhole - 1);
     const __m128i fx = _mm_and_si128(qx, fraction);
@@ -555,21 +585,10 @@ class TurnedBlender {
     const __m128i w00 = _mm_sub_epi32(_mm_sub_epi32(_mm_add_epi32(_mm_set1_epi32(kWhole), w11), fx), fy);
     const __m128i left = _mm_or_si128(w00, _mm_slli_epi32(_mm_sub_epi32(fy, w11), 16));
     const __m128i right = _mm_or_si128(_mm_sub_epi32(fx, w11), _mm_slli_epi32(w11, 16));
-
-    __m128i any0, any1, any2, any3;
-    const __m128i mix0 = MixOfLane<0>(offsets, left, right, any0);
-    const __m128i mix1 = MixOfLane<1>(offsets, left, right, any1);
-    const __m128i mix2 = MixOfLane<2>(offsets, left, right, any2);
-    const __m128i mix3 = MixOfLane<3>(offsets, left, right, any3);
-    // Saturating packs keep a lane nonzero exactly when it was: 32-bit lane
-    // k of `lit` is zero where quad k is wholly transparent.
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i lit = _mm_packs_epi16(_mm_packs_epi32(any0, any1), _mm_packs_epi32(any2, any3));
-    const __m128i kept = _mm_cmpeq_epi32(lit, zero);
-    const int past_span = (0xF << pixels) & 0xF;  // lanes past the span are not written
-    if ((_mm_movemask_ps(_mm_castsi128_ps(kept)) | past_span) == 0xF) {
-      return;  // a transparent corner: nothing read, nothing written
-    }
+    const __m128i mix0 = MixOfLane<0>(quads, left, right);
+    const __m128i mix1 = MixOfLane<1>(quads, left, right);
+    const __m128i mix2 = MixOfLane<2>(quads, left, right);
+    const __m128i mix3 = MixOfLane<3>(quads, left, right);
     alignas(16) std::uint32_t short_run[kGroup] = {0, 0, 0, 0};
     std::uint32_t* out = dst;
     if (pixels < kGroup) {
@@ -593,6 +612,7 @@ class TurnedBlender {
     }
   }
 
+  LaneSteps x_steps_, y_steps_;
   const std::int16_t* wide_;
   std::ptrdiff_t wide_stride_;
   bool usable_;
@@ -607,31 +627,32 @@ class TurnedBlender {
 // where SSE2 can, one at a time elsewhere.
 class TurnedSpans {
  public:
-  TurnedSpans(const Texels& texels, const MixTint& tint, int last_i, int last_j)
+  TurnedSpans(const Texels& texels, const MixTint& tint, const TurnedSteps& steps)
       : texels_(texels),
-        tint_(tint)
+        tint_(tint),
+        steps_(steps)
 #if defined(PLATFORM_SAMPLER_SSE2)
         ,
-        fours_(texels, tint, last_i, last_j)
+        fours_(texels, tint, steps)
 #endif
   {
-    static_cast<void>(last_i);
-    static_cast<void>(last_j);
   }
 
-  void Blend(std::uint32_t* dst, int count, const TurnedWalk& walk) const {
+  // The span of `count` pixels from position (x, y).
+  void Blend(std::uint32_t* dst, int count, std::int64_t x, std::int64_t y) const {
 #if defined(PLATFORM_SAMPLER_SSE2)
     if (fours_.Usable()) {
-      fours_.Blend(dst, count, walk);
+      fours_.Blend(dst, count, x, y);
       return;
     }
 #endif
-    BlendTurnedEach(dst, count, texels_, walk, tint_);
+    BlendTurnedEach(dst, count, texels_, x, y, steps_, tint_);
   }
 
  private:
   const Texels& texels_;
   const MixTint& tint_;
+  TurnedSteps steps_;
 #if defined(PLATFORM_SAMPLER_SSE2)
   TurnedBlender fours_;
 #endif
@@ -957,26 +978,28 @@ void DrawTransformed(const Target& target, const InverseMap& map, const Box& box
   // span already holds it.
   const std::int64_t step_x = std::llround(ux * 4294967296.0);
   const std::int64_t step_y = std::llround(uy * 4294967296.0);
-  const TurnedSpans turned(local_texels, mix_tint, last_i, last_j);
+  const TurnedSteps steps{step_x, step_y, last_i, last_j};
+  const TurnedSpans turned(local_texels, mix_tint, steps);
   ForEachSpan(map, box, texels.width, texels.height, [&](int py, int first, int end, double rx, double ry) {
     std::uint32_t* row = target.pixels + static_cast<std::size_t>(py) * target.width;
     if (filtered) {
-      TurnedWalk walk{FixedPoint32(rx + first * ux), FixedPoint32(ry + first * uy), step_x, step_y, last_i, last_j};
+      std::int64_t qx = FixedPoint32(rx + first * ux);
+      std::int64_t qy = FixedPoint32(ry + first * uy);
       if constexpr (kMode == BlendMode::Alpha) {
-        turned.Blend(row + first, end - first, walk);
-        return;
-      }
-      for (int px = first; px < end; px += kChunk) {
-        const int count = std::min(kChunk, end - px);
-        WriteFiltered<kMode>(
-            row + px, local_texels, count,
-            [&](int) {  // asked for k = 0, 1, ... in turn
-              const Bilinear at = TurnedSample(walk.x, walk.y, last_i, last_j);
-              walk.x += step_x;
-              walk.y += step_y;
-              return at;
-            },
-            [](const Bilinear& at) { return PairsOf(WeightsOf(at.fx, at.fy)); }, local_tint, mix_tint);
+        turned.Blend(row + first, end - first, qx, qy);
+      } else {
+        for (int px = first; px < end; px += kChunk) {
+          const int count = std::min(kChunk, end - px);
+          WriteFiltered<kMode>(
+              row + px, local_texels, count,
+              [&](int) {  // asked for k = 0, 1, ... in turn
+                const Bilinear at = TurnedSample(qx, qy, last_i, last_j);
+                qx += step_x;
+                qy += step_y;
+                return at;
+              },
+              [](const Bilinear& at) { return PairsOf(WeightsOf(at.fx, at.fy)); }, local_tint, mix_tint);
+        }
       }
     } else {
       std::uint32_t words[kChunk];
