@@ -589,13 +589,7 @@ class TurnedBlender {
     const __m128i mix1 = MixOfLane<1>(quads, left, right);
     const __m128i mix2 = MixOfLane<2>(quads, left, right);
     const __m128i mix3 = MixOfLane<3>(quads, left, right);
-    alignas(16) std::uint32_t short_run[kGroup] = {0, 0, 0, 0};
-    std::uint32_t* out = dst;
-    if (pixels < kGroup) {
-      std::copy(dst, dst + pixels, short_run);
-      out = short_run;
-    }
-    const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out));
+    const __m128i old = LoadPixels(dst, pixels);
     const __m128i low = _mm_unpacklo_epi8(old, zero);
     const __m128i high = _mm_unpackhi_epi8(old, zero);
     const __m128i v0 = BlendedLanes(mix0, _mm_cvtepi32_ps(_mm_unpacklo_epi16(low, zero)), scaled_);
@@ -605,10 +599,41 @@ class TurnedBlender {
     const __m128i blended = _mm_or_si128(_mm_packus_epi16(_mm_packs_epi32(v0, v1), _mm_packs_epi32(v2, v3)),
                                          _mm_set1_epi32(static_cast<int>(kOpaqueBlack)));
     // A transparent quad's pixel stays as it was, alpha included.
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
-                     _mm_or_si128(_mm_and_si128(kept, old), _mm_andnot_si128(kept, blended)));
-    if (pixels < kGroup) {
-      std::copy(short_run, short_run + pixels, dst);
+    StorePixels(dst, pixels, _mm_or_si128(_mm_and_si128(kept, old), _mm_andnot_si128(kept, blended)));
+  }
+
+  // The first `pixels` (1 to 4) words at dst in the low lanes, zero above:
+  // loads no wider than the span, so a span's end at the end of the canvas
+  // reads nothing past it.
+  static __m128i LoadPixels(const std::uint32_t* dst, int pixels) {
+    const auto* at = reinterpret_cast<const __m128i*>(dst);
+    switch (pixels) {
+      case 1:
+        return _mm_cvtsi32_si128(static_cast<int>(dst[0]));
+      case 2:
+        return _mm_loadl_epi64(at);
+      case 3:
+        return _mm_unpacklo_epi64(_mm_loadl_epi64(at), _mm_cvtsi32_si128(static_cast<int>(dst[2])));
+      default:
+        return _mm_loadu_si128(at);
+    }
+  }
+
+  static void StorePixels(std::uint32_t* dst, int pixels, __m128i words) {
+    auto* at = reinterpret_cast<__m128i*>(dst);
+    switch (pixels) {
+      case 1:
+        dst[0] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(words));
+        break;
+      case 2:
+        _mm_storel_epi64(at, words);
+        break;
+      case 3:
+        _mm_storel_epi64(at, words);
+        dst[2] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(words, 8)));
+        break;
+      default:
+        _mm_storeu_si128(at, words);
     }
   }
 
