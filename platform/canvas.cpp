@@ -754,16 +754,72 @@ inline void WriteShown(std::uint32_t* dst, const std::uint32_t* words, int count
   }
 }
 
+// Where a turned row's pixel centres cross the edges of the picture along
+// one axis, as a line in the row: the same estimates RowSpans starts from.
+struct EdgeLine {
+  double start, per_row, across, step;
+
+  EdgeLine(double origin, double row_step, double pixel_step, int size)
+      : start(-origin / pixel_step), per_row(-row_step / pixel_step), across(size / pixel_step), step(pixel_step) {}
+
+  // The estimated first and end pixel of row py; false where the edges lie
+  // too far out to estimate by truncation.
+  bool Estimate(int py, int& from, int& to) const {
+    const double edge = start + py * per_row;
+    const double far_edge = edge + across;
+    if (!(std::abs(edge) < kCoordLimit && std::abs(far_edge) < kCoordLimit)) {
+      return false;
+    }
+    const int near_cut = static_cast<int>(edge);
+    const int far_cut = static_cast<int>(far_edge);
+    if (step > 0.0) {
+      from = near_cut + (near_cut < edge);
+      to = far_cut + (far_cut < far_edge);
+    } else {
+      from = far_cut - (far_cut > far_edge) + 1;
+      to = near_cut - (near_cut > edge) + 1;
+    }
+    return true;
+  }
+};
+
 // Each covered span of a row, with the local coordinates of its first pixel.
+// A turned row's span is where both axes' runs meet, a run itself; where
+// the estimates of its ends already hold under the per-pixel test (the
+// expression the pixel loops use), that is the span RowSpans settles to,
+// found with four tests of both axes instead of two settles. Rows whose
+// estimates do not hold, and pictures turned by a quarter, are settled by
+// RowSpans.
 template <typename PerSpan>
 void ForEachSpan(const InverseMap& map, const Box& box, int width, int height, PerSpan&& per_span) {
   const RowSpans spans(map, width, height);
+  const bool estimated = !map.degenerate && map.ux != 0.0 && map.uy != 0.0;
+  const EdgeLine along_x(map.ox + 0.5 * map.vx + 0.5 * map.ux, map.vx, map.ux, estimated ? width : 0);
+  const EdgeLine along_y(map.oy + 0.5 * map.vy + 0.5 * map.uy, map.vy, map.uy, estimated ? height : 0);
   for (int py = box.y0; py < box.y1; ++py) {
+    const double rx = map.RowX(py);
+    const double ry = map.RowY(py);
+    if (estimated) {
+      auto inside = [&](int k) {
+        const double lx = rx + k * map.ux;
+        const double ly = ry + k * map.uy;
+        return lx >= 0.0 && lx < width && ly >= 0.0 && ly < height;
+      };
+      int from_x = 0, to_x = 0, from_y = 0, to_y = 0;
+      if (along_x.Estimate(py, from_x, to_x) && along_y.Estimate(py, from_y, to_y)) {
+        const int a = std::max({from_x, from_y, box.x0});
+        const int b = std::min({to_x, to_y, box.x1});
+        if (a < b && inside(a) && inside(b - 1) && (a == box.x0 || !inside(a - 1)) && (b == box.x1 || !inside(b))) {
+          per_span(py, a, b, rx, ry);
+          continue;
+        }
+      }
+    }
     int first = box.x0;
     int end = box.x1;
     spans.Narrow(py, first, end);
     if (first < end) {
-      per_span(py, first, end, map.RowX(py), map.RowY(py));
+      per_span(py, first, end, rx, ry);
     }
   }
 }
