@@ -528,7 +528,12 @@ class TurnedBlender {
     __m128i first, pair, group;
   };
   static LaneSteps Steps(std::int64_t step) {
-    return LaneSteps{_mm_set_epi64x(step, 0), _mm_set1_epi64x(2 * step), _mm_set1_epi64x(kGroup * step)};
+    return LaneSteps{_mm_set_epi64x(step, 0), _mm_set1_epi64x(Times(step, 2)), _mm_set1_epi64x(Times(step, kGroup))};
+  }
+  // Wrapping, as the lane adds wrap: a step this large only ever reaches
+  // lanes past the span.
+  static std::int64_t Times(std::int64_t step, unsigned factor) {
+    return static_cast<std::int64_t>(static_cast<std::uint64_t>(step) * factor);
   }
 
   // The low 32 bits of each 64-bit lane of a and b: a0, a1, b0, b1.
@@ -794,8 +799,8 @@ template <typename PerSpan>
 void ForEachSpan(const InverseMap& map, const Box& box, int width, int height, PerSpan&& per_span) {
   const RowSpans spans(map, width, height);
   const bool estimated = !map.degenerate && map.ux != 0.0 && map.uy != 0.0;
-  const EdgeLine along_x(map.ox + 0.5 * map.vx + 0.5 * map.ux, map.vx, map.ux, estimated ? width : 0);
-  const EdgeLine along_y(map.oy + 0.5 * map.vy + 0.5 * map.uy, map.vy, map.uy, estimated ? height : 0);
+  const EdgeLine along_x(map.ox + 0.5 * map.vx + 0.5 * map.ux, map.vx, estimated ? map.ux : 1.0, width);
+  const EdgeLine along_y(map.oy + 0.5 * map.vy + 0.5 * map.uy, map.vy, estimated ? map.uy : 1.0, height);
   for (int py = box.y0; py < box.y1; ++py) {
     const double rx = map.RowX(py);
     const double ry = map.RowY(py);
