@@ -54,10 +54,21 @@ int Enemy::Update(Game& game) {
 
   if (player.Image && Touches(game, *this, *player.Image, player.X, player.Y, player.Heading)) game.GameOver = 1;
 
+  // Most shots are far from this enemy: the contact test's own first check,
+  // with both reaches worked out once for the whole walk, rules them out
+  // before the test is called.
+  const platform::Image& own = *game.Enemies.Images[static_cast<std::size_t>(Typ)];
+  const platform::Image& shot = *game.Bullets.Image;
+  const std::int32_t own_x = Truncate(X);
+  const std::int32_t own_y = Truncate(Y);
+  const double own_reach = platform::PoseReach({&own, own_x, own_y, 0, Angle, 1.0f, 1.0f});
+  const double shot_reach = platform::PoseReach({&shot, 0, 0, 0, 0.0f, 1.0f, 1.0f});
+
   game.Bullets.List.Walk([&](Bullet& bullet) {
+    if (platform::OutOfReach(own_reach, own_x, own_y, shot_reach, Truncate(bullet.X), Truncate(bullet.Y))) return;
     // The shot is tested turned by its Angle, not by the 360 - Angle it is
     // drawn at.
-    if (!Touches(game, *this, *game.Bullets.Image, bullet.X, bullet.Y, bullet.Angle)) return;
+    if (!Touches(game, *this, shot, bullet.X, bullet.Y, bullet.Angle)) return;
     Health = Health - bullet.Strength;
     if (!(Health > 0.0f)) {
       ++player.Kills;

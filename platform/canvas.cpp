@@ -307,54 +307,68 @@ MixTint MixTintOf(const Tint& tint) {
 using Mix = __m128i;
 
 struct PairWeights {
-  __m128i top, bottom;  // (w00, w10) and (w01, w11) in every pair of 16-bit lanes
+  __m128i left, right;  // (w00, w01) and (w10, w11) in every pair of 16-bit lanes
 };
 
-inline PairWeights PairsOf(const Weights& w) {
-  return PairWeights{_mm_set1_epi32(static_cast<int>(static_cast<std::uint32_t>(w.w00) |
-                                                     (static_cast<std::uint32_t>(w.w10) << 16))),
-                     _mm_set1_epi32(static_cast<int>(static_cast<std::uint32_t>(w.w01) |
-                                                     (static_cast<std::uint32_t>(w.w11) << 16)))};
+inline __m128i PairLanes(std::int32_t low, std::int32_t high) {
+  return _mm_set1_epi32(static_cast<int>(static_cast<std::uint32_t>(low) | (static_cast<std::uint32_t>(high) << 16)));
 }
 
+inline PairWeights PairsOf(const Weights& w) { return PairWeights{PairLanes(w.w00, w.w01), PairLanes(w.w10, w.w11)}; }
+
 inline __m128i LoadLanes(const std::int16_t* lanes) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(lanes)); }
+
+inline bool Transparent(__m128i top, __m128i bottom) {
+  return _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(top, bottom), _mm_setzero_si128())) == 0xFFFF;
+}
+
+// Interleaving the two rows pairs each texel with the one below it, (b00,
+// b01, g00, g01, ...), so one multiply-add weighs a column of the quad. The
+// sums are exact integers, so their order does not matter.
+inline __m128i MixLanes(__m128i top, __m128i bottom, __m128i left, __m128i right) {
+  return _mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(top, bottom), left),
+                       _mm_madd_epi16(_mm_unpackhi_epi16(top, bottom), right));
+}
 
 // False, leaving `mix` alone, when all four texels are transparent.
 inline bool MixQuad(const std::int16_t* top, const std::int16_t* bottom, const PairWeights& w, Mix& mix) {
   const __m128i t = LoadLanes(top);
   const __m128i b = LoadLanes(bottom);
-  const __m128i zero = _mm_setzero_si128();
-  if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(t, b), zero)) == 0xFFFF) {
+  if (Transparent(t, b)) {
     return false;
   }
-  // (r00, r10, g00, g10, ...): one multiply-add weighs a texel pair.
-  const __m128i top_pairs = _mm_unpacklo_epi16(t, _mm_srli_si128(t, 8));
-  const __m128i bottom_pairs = _mm_unpacklo_epi16(b, _mm_srli_si128(b, 8));
-  mix = _mm_add_epi32(_mm_madd_epi16(top_pairs, w.top), _mm_madd_epi16(bottom_pairs, w.bottom));
+  mix = MixLanes(t, b, w.left, w.right);
   return true;
 }
 
 inline std::int32_t MixAlpha(const Mix& mix) { return _mm_cvtsi128_si32(_mm_shuffle_epi32(mix, 0xFF)); }
 
-// Float lanes b, g, r (and x) to an opaque ARGB word, each truncated and
-// held to 0..255.
-inline std::uint32_t PackLanes(__m128 lanes) {
-  __m128i v = _mm_cvttps_epi32(lanes);
+// Truncated lanes b, g, r (and x) to an opaque ARGB word, each held to
+// 0..255.
+inline std::uint32_t PackTruncated(__m128i v) {
   v = _mm_packs_epi32(v, v);
   v = _mm_packus_epi16(v, v);
   return (static_cast<std::uint32_t>(_mm_cvtsi128_si32(v)) & 0xFFFFFFu) | kOpaqueBlack;
 }
 
-// src * tint + dst * (1 - a), rounded once. A zero mix gives dst exactly.
-inline std::uint32_t BlendMix(const Mix& mix, std::uint32_t old, const MixTint& tint) {
+inline std::uint32_t PackLanes(__m128 lanes) { return PackTruncated(_mm_cvttps_epi32(lanes)); }
+
+// src * tint + dst * (1 - a) in float lanes, truncated: `below` holds the
+// pixel's b, g, r, a, `scaled` the tint times kMixScale (0 for alpha, whose
+// lane is not kept).
+inline __m128i BlendedLanes(const Mix& mix, __m128 below, __m128 scaled) {
   const __m128 m = _mm_cvtepi32_ps(mix);
   const __m128 keep = _mm_sub_ps(_mm_set1_ps(1.0f), _mm_mul_ps(_mm_shuffle_ps(m, m, 0xFF), _mm_set1_ps(kMixScale)));
+  return _mm_cvttps_epi32(_mm_add_ps(_mm_add_ps(_mm_mul_ps(m, scaled), _mm_mul_ps(below, keep)), _mm_set1_ps(0.5f)));
+}
+
+inline __m128 ScaledTint(const MixTint& tint) { return _mm_setr_ps(tint.scaled[0], tint.scaled[1], tint.scaled[2], 0.0f); }
+
+// src * tint + dst * (1 - a), rounded once. A zero mix gives dst exactly.
+inline std::uint32_t BlendMix(const Mix& mix, std::uint32_t old, const MixTint& tint) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i bgra = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(old)), zero), zero);
-  const __m128 below = _mm_cvtepi32_ps(bgra);
-  const __m128 scaled = _mm_setr_ps(tint.scaled[0], tint.scaled[1], tint.scaled[2], 0.0f);
-  const __m128 out = _mm_add_ps(_mm_add_ps(_mm_mul_ps(m, scaled), _mm_mul_ps(below, keep)), _mm_set1_ps(0.5f));
-  return PackLanes(out);
+  return PackTruncated(BlendedLanes(mix, _mm_cvtepi32_ps(bgra), ScaledTint(tint)));
 }
 
 // The straight colour of a mix times the tint, rounded once.
@@ -380,8 +394,9 @@ inline bool MixQuad(const std::int16_t* top, const std::int16_t* bottom, const P
   if (any == 0) {
     return false;
   }
+  // Column by column, as the SSE2 multiply-adds pair them.
   for (int c = 0; c < 4; ++c) {
-    mix.lane[c] = top[c] * w.w00 + top[4 + c] * w.w10 + bottom[c] * w.w01 + bottom[4 + c] * w.w11;
+    mix.lane[c] = (top[c] * w.w00 + bottom[c] * w.w01) + (top[4 + c] * w.w10 + bottom[4 + c] * w.w11);
   }
   return true;
 }
@@ -419,6 +434,259 @@ inline std::uint32_t StraightOfMix(const Mix& mix, const MixTint& tint) {
 }
 
 #endif
+
+// How a turned draw's sample positions, in 32.32 fixed point, step from
+// one pixel to the next along a row. Stepping needs no per-pixel
+// expression; coverage does, and the spans already hold it.
+struct TurnedSteps {
+  std::int64_t step_x, step_y;
+  int last_i, last_j;  // the last texel column and row of the view
+};
+
+// The sample at a stepped position. Covered centres lie inside the
+// picture, so the quad starts in [-1, size - 1]; the clamp only guards the
+// padded table against a stepping error at an edge.
+inline Bilinear TurnedSample(std::int64_t x, std::int64_t y, int last_i, int last_j) {
+  return Bilinear{std::clamp(static_cast<int>(x >> 32) - 1, -1, last_i),
+                  std::clamp(static_cast<int>(y >> 32) - 1, -1, last_j),
+                  static_cast<std::uint32_t>((x >> 20) & (kWhole - 1)),
+                  static_cast<std::uint32_t>((y >> 20) & (kWhole - 1))};
+}
+
+// Alpha-blends the filtered samples of `count` pixels from position (x, y),
+// one pixel at a time. A wholly transparent quad leaves its pixel as it is,
+// unread.
+void BlendTurnedEach(std::uint32_t* dst, int count, const Texels& texels, std::int64_t x, std::int64_t y,
+                     const TurnedSteps& steps, const MixTint& tint) {
+  for (int k = 0; k < count; ++k) {
+    const Bilinear at = TurnedSample(x, y, steps.last_i, steps.last_j);
+    x += steps.step_x;
+    y += steps.step_y;
+    const std::int16_t* top = texels.Wide(at.i, at.j);
+    Mix mix;
+    if (MixQuad(top, top + texels.wide_stride, PairsOf(WeightsOf(at.fx, at.fy)), mix)) {
+      dst[k] = BlendMix(mix, dst[k], tint);
+    }
+  }
+}
+
+#if defined(PLATFORM_SAMPLER_SSE2)
+
+// Four pixels a step: positions stepped in 64-bit lanes, the four quads'
+// texel offsets and weights worked out side by side in 32-bit lanes, one
+// blend pass and one store for the four. Every pixel gets the arithmetic of
+// BlendTurnedEach lane for lane (exact integers, then the same float
+// operations in the same order), so the pixels are the same bit for bit.
+// The offsets are formed in 16-bit lanes; tables too wide or tall for that
+// take BlendTurnedEach.
+class TurnedBlender {
+ public:
+  static constexpr int kGroup = 4;
+
+  TurnedBlender(const Texels& texels, const MixTint& tint, const TurnedSteps& steps)
+      : x_steps_(Steps(steps.step_x)),
+        y_steps_(Steps(steps.step_y)),
+        wide_(texels.wide),
+        wide_stride_(texels.wide_stride),
+        usable_(texels.wide_stride <= 32767 && steps.last_i < 32767 && steps.last_j < 32767),
+        last_texel_(_mm_setr_epi16(Lane(steps.last_i), Lane(steps.last_i), Lane(steps.last_i), Lane(steps.last_i),
+                                   Lane(steps.last_j), Lane(steps.last_j), Lane(steps.last_j), Lane(steps.last_j))),
+        offset_factors_(PairLanes(4, static_cast<std::int32_t>(texels.wide_stride))),
+        scaled_(ScaledTint(tint)) {}
+
+  bool Usable() const { return usable_; }
+
+  // The span from position (x, y), stepping as `steps` said.
+  void Blend(std::uint32_t* dst, int count, std::int64_t x, std::int64_t y) const {
+    // Pixels k and k + 1 in one register, k + 2 and k + 3 in the other.
+    __m128i x01 = _mm_add_epi64(_mm_set1_epi64x(x), x_steps_.first);
+    __m128i x23 = _mm_add_epi64(x01, x_steps_.pair);
+    __m128i y01 = _mm_add_epi64(_mm_set1_epi64x(y), y_steps_.first);
+    __m128i y23 = _mm_add_epi64(y01, y_steps_.pair);
+    const __m128i step_x = x_steps_.group;
+    const __m128i step_y = y_steps_.group;
+    for (int k = 0; k < count; k += kGroup) {
+      // x >> 20 fits 32 bits in any table this takes, and its low 32 bits
+      // are bits 20..51 of x whichever way the shift fills.
+      const __m128i qx = LowHalves(_mm_srli_epi64(x01, 20), _mm_srli_epi64(x23, 20));
+      const __m128i qy = LowHalves(_mm_srli_epi64(y01, 20), _mm_srli_epi64(y23, 20));
+      x01 = _mm_add_epi64(x01, step_x);
+      x23 = _mm_add_epi64(x23, step_x);
+      y01 = _mm_add_epi64(y01, step_y);
+      y23 = _mm_add_epi64(y23, step_y);
+      const int pixels = std::min(kGroup, count - k);
+      BlendGroup(dst + k, pixels, qx, qy);
+    }
+  }
+
+ private:
+  static std::int16_t Lane(int value) { return static_cast<std::int16_t>(value); }
+
+  // One axis's steps in 64-bit lanes: to the first two pixels (0 and one
+  // step), from those to the next two, and from one group to the next.
+  struct LaneSteps {
+    __m128i first, pair, group;
+  };
+  static LaneSteps Steps(std::int64_t step) {
+    return LaneSteps{_mm_set_epi64x(step, 0), _mm_set1_epi64x(Times(step, 2)), _mm_set1_epi64x(Times(step, kGroup))};
+  }
+  // Wrapping, as the lane adds wrap: a step this large only ever reaches
+  // lanes past the span.
+  static std::int64_t Times(std::int64_t step, unsigned factor) {
+    return static_cast<std::int64_t>(static_cast<std::uint64_t>(step) * factor);
+  }
+
+  // The low 32 bits of each 64-bit lane of a and b: a0, a1, b0, b1.
+  static __m128i LowHalves(__m128i a, __m128i b) {
+    return _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(a), _mm_castsi128_ps(b), _MM_SHUFFLE(2, 0, 2, 0)));
+  }
+
+  // The two texel rows of each lane's quad, the first texel pair of each at
+  // the lane's offset.
+  struct Quads {
+    __m128i top[kGroup], bottom[kGroup];
+  };
+
+  template <int kLane>
+  __m128i MixOfLane(const Quads& quads, __m128i left, __m128i right) const {
+    return MixLanes(quads.top[kLane], quads.bottom[kLane], _mm_shuffle_epi32(left, kLane * 0x55),
+                    _mm_shuffle_epi32(right, kLane * 0x55));
+  }
+
+  // `pixels` (1 to 4) pixels at positions qx, qy in 1/4096 of a texel.
+  void BlendGroup(std::uint32_t* dst, int pixels, __m128i qx, __m128i qy) const {
+    const __m128i one = _mm_set1_epi32(1);
+    // Quad corners, saturated to 16 bits and then clamped as TurnedSample
+    // clamps (the saturation cannot pass a clamp bound).
+    const __m128i corners = _mm_packs_epi32(_mm_sub_epi32(_mm_srai_epi32(qx, kFractionBits), one),
+                                            _mm_sub_epi32(_mm_srai_epi32(qy, kFractionBits), one));
+    const __m128i clamped = _mm_min_epi16(_mm_max_epi16(corners, _mm_set1_epi16(-1)), last_texel_);
+    alignas(16) std::int32_t offsets[kGroup];
+    _mm_store_si128(reinterpret_cast<__m128i*>(offsets),
+                    _mm_madd_epi16(_mm_unpacklo_epi16(clamped, _mm_srli_si128(clamped, 8)), offset_factors_));
+    Quads quads;
+    for (int lane = 0; lane < kGroup; ++lane) {
+      const std::int16_t* top = wide_ + offsets[lane];
+      quads.top[lane] = LoadLanes(top);
+      quads.bottom[lane] = LoadLanes(top + wide_stride_);
+    }
+    // Saturating packs keep a lane nonzero exactly when it was: 32-bit lane
+    // k of `lit` is zero where quad k is wholly transparent.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i lit = _mm_packs_epi16(
+        _mm_packs_epi32(_mm_or_si128(quads.top[0], quads.bottom[0]), _mm_or_si128(quads.top[1], quads.bottom[1])),
+        _mm_packs_epi32(_mm_or_si128(quads.top[2], quads.bottom[2]), _mm_or_si128(quads.top[3], quads.bottom[3])));
+    const __m128i kept = _mm_cmpeq_epi32(lit, zero);
+    const int past_span = (0xF << pixels) & 0xF;  // lanes past the span are not written
+    if ((_mm_movemask_ps(_mm_castsi128_ps(kept)) | past_span) == 0xF) {
+      return;  // a transparent corner: nothing read, nothing written
+    }
+    // WeightsOf in four lanes; fx * fy as a multiply-add of (fx, 0) by (fy, 0).
+    const __m128i fraction = _mm_set1_epi32(kWhole - 1);
+    const __m128i fx = _mm_and_si128(qx, fraction);
+    const __m128i fy = _mm_and_si128(qy, fraction);
+    const __m128i w11 =
+        _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(fx, fy), _mm_set1_epi32(kWhole / 2)), kFractionBits);
+    const __m128i w00 = _mm_sub_epi32(_mm_sub_epi32(_mm_add_epi32(_mm_set1_epi32(kWhole), w11), fx), fy);
+    const __m128i left = _mm_or_si128(w00, _mm_slli_epi32(_mm_sub_epi32(fy, w11), 16));
+    const __m128i right = _mm_or_si128(_mm_sub_epi32(fx, w11), _mm_slli_epi32(w11, 16));
+    const __m128i mix0 = MixOfLane<0>(quads, left, right);
+    const __m128i mix1 = MixOfLane<1>(quads, left, right);
+    const __m128i mix2 = MixOfLane<2>(quads, left, right);
+    const __m128i mix3 = MixOfLane<3>(quads, left, right);
+    const __m128i old = LoadPixels(dst, pixels);
+    const __m128i low = _mm_unpacklo_epi8(old, zero);
+    const __m128i high = _mm_unpackhi_epi8(old, zero);
+    const __m128i v0 = BlendedLanes(mix0, _mm_cvtepi32_ps(_mm_unpacklo_epi16(low, zero)), scaled_);
+    const __m128i v1 = BlendedLanes(mix1, _mm_cvtepi32_ps(_mm_unpackhi_epi16(low, zero)), scaled_);
+    const __m128i v2 = BlendedLanes(mix2, _mm_cvtepi32_ps(_mm_unpacklo_epi16(high, zero)), scaled_);
+    const __m128i v3 = BlendedLanes(mix3, _mm_cvtepi32_ps(_mm_unpackhi_epi16(high, zero)), scaled_);
+    const __m128i blended = _mm_or_si128(_mm_packus_epi16(_mm_packs_epi32(v0, v1), _mm_packs_epi32(v2, v3)),
+                                         _mm_set1_epi32(static_cast<int>(kOpaqueBlack)));
+    // A transparent quad's pixel stays as it was, alpha included.
+    StorePixels(dst, pixels, _mm_or_si128(_mm_and_si128(kept, old), _mm_andnot_si128(kept, blended)));
+  }
+
+  // The first `pixels` (1 to 4) words at dst in the low lanes, zero above:
+  // loads no wider than the span, so a span's end at the end of the canvas
+  // reads nothing past it.
+  static __m128i LoadPixels(const std::uint32_t* dst, int pixels) {
+    const auto* at = reinterpret_cast<const __m128i*>(dst);
+    switch (pixels) {
+      case 1:
+        return _mm_cvtsi32_si128(static_cast<int>(dst[0]));
+      case 2:
+        return _mm_loadl_epi64(at);
+      case 3:
+        return _mm_unpacklo_epi64(_mm_loadl_epi64(at), _mm_cvtsi32_si128(static_cast<int>(dst[2])));
+      default:
+        return _mm_loadu_si128(at);
+    }
+  }
+
+  static void StorePixels(std::uint32_t* dst, int pixels, __m128i words) {
+    auto* at = reinterpret_cast<__m128i*>(dst);
+    switch (pixels) {
+      case 1:
+        dst[0] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(words));
+        break;
+      case 2:
+        _mm_storel_epi64(at, words);
+        break;
+      case 3:
+        _mm_storel_epi64(at, words);
+        dst[2] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(words, 8)));
+        break;
+      default:
+        _mm_storeu_si128(at, words);
+    }
+  }
+
+  LaneSteps x_steps_, y_steps_;
+  const std::int16_t* wide_;
+  std::ptrdiff_t wide_stride_;
+  bool usable_;
+  __m128i last_texel_;
+  __m128i offset_factors_;
+  __m128 scaled_;
+};
+
+#endif
+
+// Alpha-blends the filtered samples of turned spans: four pixels a step
+// where SSE2 can, one at a time elsewhere.
+class TurnedSpans {
+ public:
+  TurnedSpans(const Texels& texels, const MixTint& tint, const TurnedSteps& steps)
+      : texels_(texels),
+        tint_(tint),
+        steps_(steps)
+#if defined(PLATFORM_SAMPLER_SSE2)
+        ,
+        fours_(texels, tint, steps)
+#endif
+  {
+  }
+
+  // The span of `count` pixels from position (x, y).
+  void Blend(std::uint32_t* dst, int count, std::int64_t x, std::int64_t y) const {
+#if defined(PLATFORM_SAMPLER_SSE2)
+    if (fours_.Usable()) {
+      fours_.Blend(dst, count, x, y);
+      return;
+    }
+#endif
+    BlendTurnedEach(dst, count, texels_, x, y, steps_, tint_);
+  }
+
+ private:
+  const Texels& texels_;
+  const MixTint& tint_;
+  TurnedSteps steps_;
+#if defined(PLATFORM_SAMPLER_SSE2)
+  TurnedBlender fours_;
+#endif
+};
 
 // The word mask blending writes for a mix: its straight colour times the
 // tint with the top bit set where the mixed alpha reaches 127.5 levels,
@@ -491,16 +759,72 @@ inline void WriteShown(std::uint32_t* dst, const std::uint32_t* words, int count
   }
 }
 
+// Where a turned row's pixel centres cross the edges of the picture along
+// one axis, as a line in the row: the same estimates RowSpans starts from.
+struct EdgeLine {
+  double start, per_row, across, step;
+
+  EdgeLine(double origin, double row_step, double pixel_step, int size)
+      : start(-origin / pixel_step), per_row(-row_step / pixel_step), across(size / pixel_step), step(pixel_step) {}
+
+  // The estimated first and end pixel of row py; false where the edges lie
+  // too far out to estimate by truncation.
+  bool Estimate(int py, int& from, int& to) const {
+    const double edge = start + py * per_row;
+    const double far_edge = edge + across;
+    if (!(std::abs(edge) < kCoordLimit && std::abs(far_edge) < kCoordLimit)) {
+      return false;
+    }
+    const int near_cut = static_cast<int>(edge);
+    const int far_cut = static_cast<int>(far_edge);
+    if (step > 0.0) {
+      from = near_cut + (near_cut < edge);
+      to = far_cut + (far_cut < far_edge);
+    } else {
+      from = far_cut - (far_cut > far_edge) + 1;
+      to = near_cut - (near_cut > edge) + 1;
+    }
+    return true;
+  }
+};
+
 // Each covered span of a row, with the local coordinates of its first pixel.
+// A turned row's span is where both axes' runs meet, a run itself; where
+// the estimates of its ends already hold under the per-pixel test (the
+// expression the pixel loops use), that is the span RowSpans settles to,
+// found with four tests of both axes instead of two settles. Rows whose
+// estimates do not hold, and pictures turned by a quarter, are settled by
+// RowSpans.
 template <typename PerSpan>
 void ForEachSpan(const InverseMap& map, const Box& box, int width, int height, PerSpan&& per_span) {
   const RowSpans spans(map, width, height);
+  const bool estimated = !map.degenerate && map.ux != 0.0 && map.uy != 0.0;
+  const EdgeLine along_x(map.ox + 0.5 * map.vx + 0.5 * map.ux, map.vx, estimated ? map.ux : 1.0, width);
+  const EdgeLine along_y(map.oy + 0.5 * map.vy + 0.5 * map.uy, map.vy, estimated ? map.uy : 1.0, height);
   for (int py = box.y0; py < box.y1; ++py) {
+    const double rx = map.RowX(py);
+    const double ry = map.RowY(py);
+    if (estimated) {
+      auto inside = [&](int k) {
+        const double lx = rx + k * map.ux;
+        const double ly = ry + k * map.uy;
+        return lx >= 0.0 && lx < width && ly >= 0.0 && ly < height;
+      };
+      int from_x = 0, to_x = 0, from_y = 0, to_y = 0;
+      if (along_x.Estimate(py, from_x, to_x) && along_y.Estimate(py, from_y, to_y)) {
+        const int a = std::max({from_x, from_y, box.x0});
+        const int b = std::min({to_x, to_y, box.x1});
+        if (a < b && inside(a) && inside(b - 1) && (a == box.x0 || !inside(a - 1)) && (b == box.x1 || !inside(b))) {
+          per_span(py, a, b, rx, ry);
+          continue;
+        }
+      }
+    }
     int first = box.x0;
     int end = box.x1;
     spans.Narrow(py, first, end);
     if (first < end) {
-      per_span(py, first, end, map.RowX(py), map.RowY(py));
+      per_span(py, first, end, rx, ry);
     }
   }
 }
@@ -740,29 +1064,28 @@ void DrawTransformed(const Target& target, const InverseMap& map, const Box& box
   // span already holds it.
   const std::int64_t step_x = std::llround(ux * 4294967296.0);
   const std::int64_t step_y = std::llround(uy * 4294967296.0);
+  const TurnedSteps steps{step_x, step_y, last_i, last_j};
+  const TurnedSpans turned(local_texels, mix_tint, steps);
   ForEachSpan(map, box, texels.width, texels.height, [&](int py, int first, int end, double rx, double ry) {
     std::uint32_t* row = target.pixels + static_cast<std::size_t>(py) * target.width;
     if (filtered) {
       std::int64_t qx = FixedPoint32(rx + first * ux);
       std::int64_t qy = FixedPoint32(ry + first * uy);
-      for (int px = first; px < end; px += kChunk) {
-        const int count = std::min(kChunk, end - px);
-        WriteFiltered<kMode>(
-            row + px, local_texels, count,
-            [&](int) {  // asked for k = 0, 1, ... in turn
-              const std::int64_t x = qx;
-              const std::int64_t y = qy;
-              qx += step_x;
-              qy += step_y;
-              // Covered centres lie inside the picture, so the quad starts
-              // in [-1, size - 1]; the clamp only guards the padded table
-              // against a stepping error at an edge.
-              return Bilinear{std::clamp(static_cast<int>(x >> 32) - 1, -1, last_i),
-                              std::clamp(static_cast<int>(y >> 32) - 1, -1, last_j),
-                              static_cast<std::uint32_t>((x >> 20) & (kWhole - 1)),
-                              static_cast<std::uint32_t>((y >> 20) & (kWhole - 1))};
-            },
-            [](const Bilinear& at) { return PairsOf(WeightsOf(at.fx, at.fy)); }, local_tint, mix_tint);
+      if constexpr (kMode == BlendMode::Alpha) {
+        turned.Blend(row + first, end - first, qx, qy);
+      } else {
+        for (int px = first; px < end; px += kChunk) {
+          const int count = std::min(kChunk, end - px);
+          WriteFiltered<kMode>(
+              row + px, local_texels, count,
+              [&](int) {  // asked for k = 0, 1, ... in turn
+                const Bilinear at = TurnedSample(qx, qy, last_i, last_j);
+                qx += step_x;
+                qy += step_y;
+                return at;
+              },
+              [](const Bilinear& at) { return PairsOf(WeightsOf(at.fx, at.fy)); }, local_tint, mix_tint);
+        }
       }
     } else {
       std::uint32_t words[kChunk];

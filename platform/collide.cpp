@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 
 #include "canvas.h"
 
@@ -105,23 +106,17 @@ inline double StoredReach(const ImagePose& pose, const Frame& frame) {
   return holds ? reach.radius : -1.0;
 }
 
-inline bool FarApart(const ImagePose& a, const ImagePose& b) {
-  const Frame* frame_a = FrameOf(a);
-  const Frame* frame_b = FrameOf(b);
-  if (frame_a == nullptr || frame_b == nullptr) return false;
-  double reach_a = StoredReach(a, *frame_a);
-  double reach_b = StoredReach(b, *frame_b);
-  if (reach_a < 0.0) reach_a = ReachOf(a, *frame_a);
-  if (reach_b < 0.0) reach_b = ReachOf(b, *frame_b);
-  const double reach = reach_a + reach_b;
-  if (!std::isfinite(reach)) return false;  // let the exact test decide
-  return std::abs(static_cast<double>(a.x) - b.x) > reach || std::abs(static_cast<double>(a.y) - b.y) > reach;
-}
-
 }  // namespace
 
+double PoseReach(const ImagePose& pose) {
+  const Frame* frame = FrameOf(pose);
+  if (frame == nullptr) return std::numeric_limits<double>::quiet_NaN();
+  const double reach = StoredReach(pose, *frame);
+  return reach < 0.0 ? ReachOf(pose, *frame) : reach;
+}
+
 bool ImagesOverlap(const ImagePose& a, const ImagePose& b) {
-  if (FarApart(a, b)) {
+  if (OutOfReach(PoseReach(a), a.x, a.y, PoseReach(b), b.x, b.y)) {
     return false;
   }
   PlacedMask first;

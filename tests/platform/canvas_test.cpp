@@ -232,6 +232,51 @@ TEST(Bilinear, HalfPixelOffsetMixesNeighboursAndFadesIntoTheEdge) {
   EXPECT_EQ(canvas.PixelAt(10, 0), Argb(0, 0, 0));
 }
 
+// One lit texel in a transparent 5x5 picture, turned and enlarged, over
+// pixels whose alpha is 0. A sample at local (u, v) mixes texel columns
+// floor(u - 0.5) and the next, so it takes from the lit texel (2, 2)
+// exactly when u and v lie in [1.5, 3.5). Every other pixel, covered or
+// not, mixes only transparent texels and must be left as it was, alpha and
+// all; those that take from the lit texel are blended, and blends are opaque.
+TEST(Bilinear, TurnedQuadsWithNothingToMixLeaveTheirPixelsAsTheyWere) {
+  std::vector<Rgba> texels(25, Rgba{0, 0, 0, 0});
+  texels[12] = Rgba{255, 255, 255, 255};
+  Image image = Picture(5, 5, texels, true);
+  image.handle_x = image.handle_y = 2.5f;
+  const std::uint32_t below = 0x00123456u;
+  Canvas canvas(80, 60);
+  for (int y = 0; y < 60; ++y) {
+    for (int x = 0; x < 80; ++x) canvas.SetPixel(x, y, below);
+  }
+  canvas.SetBlendMode(BlendMode::Alpha);
+  canvas.SetRotation(30.0f);
+  canvas.SetScale(6.0f, 6.0f);
+  canvas.DrawImage(image, 40.0f, 30.0f, 0);
+  const double c = std::cos(30.0 * 3.14159265358979323846 / 180.0);
+  const double s = std::sin(30.0 * 3.14159265358979323846 / 180.0);
+  auto takes_from_lit = [](double local, double margin) { return local > 1.5 + margin && local < 3.5 - margin; };
+  auto misses_lit = [](double local, double margin) { return local < 1.5 - margin || local > 3.5 + margin; };
+  int left_alone = 0;
+  int blended = 0;
+  for (int y = 0; y < 60; ++y) {
+    for (int x = 0; x < 80; ++x) {
+      const double dx = x + 0.5 - 40.0;
+      const double dy = y + 0.5 - 30.0;
+      const double u = 2.5 + (c * dx + s * dy) / 6.0;
+      const double v = 2.5 + (-s * dx + c * dy) / 6.0;
+      if (misses_lit(u, 0.01) || misses_lit(v, 0.01)) {
+        ++left_alone;
+        EXPECT_EQ(canvas.PixelAt(x, y), below) << "pixel " << x << ", " << y;
+      } else if (takes_from_lit(u, 0.01) && takes_from_lit(v, 0.01)) {
+        ++blended;
+        EXPECT_EQ(canvas.PixelAt(x, y) >> 24, 0xFFu) << "pixel " << x << ", " << y;
+      }
+    }
+  }
+  EXPECT_GT(blended, 100);
+  EXPECT_GT(left_alone, 100);
+}
+
 TEST(Bilinear, MaskKeepsHalfCoveredEdgeAtFullColour) {
   const Image image = Picture(2, 1, {{255, 0, 0, 255}, {0, 0, 255, 255}}, true);
   Canvas canvas(16, 3);

@@ -116,6 +116,33 @@ INSTANTIATE_TEST_SUITE_P(
         OverlapCase{"FrameOutOfRange", ImagePose{&Square(), 10, 10, 1}, Pose(Square(), 10, 10), false}),
     [](const auto& test) { return std::string(test.param.name); });
 
+// Reaches by hand: the centred 4x4 square's farthest corner is sqrt(8)
+// away, the 1x1 dot's (handle at its top-left corner) sqrt(2); a pixel
+// more each makes 3.83 + 2.41 = 6.24. At 10x the square's is
+// 2.83 * 10 + 1 = 29.28, 31.70 with the dot's. Far along either axis is far.
+TEST(OutOfReach, FartherAlongXOrYThanBothReaches) {
+  struct Case {
+    const char* name;
+    ImagePose square;
+    int dot_x, dot_y;
+    bool far;
+  };
+  const Case cases[] = {
+      {"six to the right", Pose(Square(), 10, 10), 16, 10, false},
+      {"seven to the right", Pose(Square(), 10, 10), 17, 10, true},
+      {"seven above", Pose(Square(), 10, 10), 10, 3, true},
+      {"six along both", Pose(Square(), 10, 10), 16, 16, false},
+      {"turned, six to the left", Pose(Square(), 10, 10, 45), 4, 10, false},
+      {"scaled 10x, 31 right", Pose(Square(), 10, 10, 0, 10, 10), 41, 10, false},
+      {"scaled 10x, 32 right", Pose(Square(), 10, 10, 0, 10, 10), 42, 10, true},
+      {"no such frame", ImagePose{&Square(), 10, 10, 1}, 1000, 10, false},
+  };
+  for (const Case& c : cases) {
+    const ImagePose dot = Pose(Dot(255), c.dot_x, c.dot_y);
+    EXPECT_EQ(OutOfReach(PoseReach(c.square), c.square.x, c.square.y, PoseReach(dot), dot.x, dot.y), c.far) << c.name;
+  }
+}
+
 TEST(Overlap, HoleInTheMiddleIsNotAHitWhileBoxesOverlap) {
   const Image ring = Shape({"#####", "#...#", "#...#", "#...#", "#####"});
   // The ring covers columns and rows 7 .. 11; its hole is 8 .. 10.

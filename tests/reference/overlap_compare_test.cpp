@@ -108,6 +108,43 @@ std::function<Image()> Bar() {
   };
 }
 
+// A caller that rules pairs out by their reaches before the pixel test
+// (the game walking every shot past an enemy) must never rule out a pair
+// whose coverage meets, whatever the turn or scale; and the reaches must
+// rule out the far pairs, or they save nothing.
+TEST(OutOfReach, NeverRulesOutAPairWhoseCoverageMeets) {
+  Image disc = pictures::MarginedDisc(true);
+  Image bar = Bar()();
+  platform::CenterHandle(disc);
+  platform::CenterHandle(bar);
+  const reference::Picture disc_texels = reference::Picture::FromFrame(disc.frames[0]);
+  const reference::Picture bar_texels = reference::Picture::FromFrame(bar.frames[0]);
+  int touching = 0;
+  int ruled_out = 0;
+  int wrong = 0;
+  for (const Scale scale : {Scale{1.0f, 1.0f}, Scale{0.5f, 0.5f}, Scale{2.0f, 3.0f}, Scale{-1.5f, 1.0f}}) {
+    for (const float turn : {0.0f, 45.0f, 90.0f, 137.0f, 300.5f}) {
+      for (int dy = -40; dy <= 40; ++dy) {
+        for (int dx = -40; dx <= 40; dx += 2) {
+          const platform::ImagePose a{&disc, 50, 40, 0, turn, scale.x, scale.y};
+          const platform::ImagePose b{&bar, 50 + dx, 40 + dy, 0, 360.0f - turn, 1.0f, 1.0f};
+          const bool far = platform::OutOfReach(platform::PoseReach(a), a.x, a.y, platform::PoseReach(b), b.x, b.y);
+          ruled_out += far ? 1 : 0;
+          if (reference::ReferenceOverlap(disc_texels, PoseOf(disc, a), bar_texels, PoseOf(bar, b)) !=
+              reference::Cover::Opaque) {
+            continue;
+          }
+          ++touching;
+          wrong += far ? 1 : 0;
+        }
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0) << "touching pairs ruled out by their reaches";
+  EXPECT_GT(touching, 0);
+  EXPECT_GT(ruled_out, 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Sweeps, OverlapAgainstReference,
     ::testing::Values(
