@@ -87,20 +87,28 @@ Bytes Concat(const std::vector<Bytes>& parts) {
   return out;
 }
 
-// A small RGBA picture whose pixels all differ.
-PngLayout Gradient(int width, int height) {
+// An RGBA picture whose channel c at (x, y) is channel(x, y, c).
+template <typename Channel>
+PngLayout RgbaLayout(int width, int height, Channel&& channel) {
   PngLayout layout;
   layout.width = width;
   layout.height = height;
   for (int y = 0; y < height; ++y) {
     Bytes row;
     for (int x = 0; x < width; ++x) {
-      const Bytes px = Pixel(x * 20 + 1, y * 30 + 2, x + y * width, 255 - x - y);
-      row.insert(row.end(), px.begin(), px.end());
+      for (int c = 0; c < 4; ++c) row.push_back(static_cast<std::uint8_t>(channel(x, y, c)));
     }
     layout.rows.push_back(row);
   }
   return layout;
+}
+
+// A small RGBA picture whose pixels all differ.
+PngLayout Gradient(int width, int height) {
+  return RgbaLayout(width, height, [width](int x, int y, int c) {
+    const int channels[4] = {x * 20 + 1, y * 30 + 2, x + y * width, 255 - x - y};
+    return channels[c];
+  });
 }
 
 struct DecodeCase {
@@ -609,17 +617,7 @@ TEST(DecodePngFrames, LargeFramesHoldEveryDecodedByte) {
   constexpr int kWidth = 700, kHeight = 800, kCellHeight = 400;  // 1.1 MB a frame
   static_assert(std::size_t{kWidth} * kCellHeight * 4 >= platform::kOwnPagesFrom);
   auto channel = [](int x, int y, int c) { return static_cast<std::uint8_t>((x * 7 + y * 13 + c * 61) % 251); };
-  PngLayout layout;
-  layout.width = kWidth;
-  layout.height = kHeight;
-  for (int y = 0; y < kHeight; ++y) {
-    Bytes row;
-    for (int x = 0; x < kWidth; ++x) {
-      for (int c = 0; c < 4; ++c) row.push_back(channel(x, y, c));
-    }
-    layout.rows.push_back(row);
-  }
-  const Bytes file = EncodePng(layout);
+  const Bytes file = EncodePng(RgbaLayout(kWidth, kHeight, channel));
   const ImageLoadResult cut = platform::DecodePngFrames(file.data(), file.size(), kBlack,
                                                         platform::FrameGrid{kWidth, kCellHeight, 0, 2}, "large.png");
   ASSERT_TRUE(cut.ok) << cut.error;
